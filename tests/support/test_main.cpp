@@ -1,0 +1,17 @@
+// Test entry point: a Qt application object exists for the whole run, so timers, queued calls and
+// (in GUI tests) widgets work inside gtest tests.
+#include <gtest/gtest.h>
+
+#ifdef CHRONAR_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
