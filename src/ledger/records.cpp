@@ -1,0 +1,124 @@
+#include "ledger/records.h"
+
+#include "ledger/clock.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/random.h>
+#elif defined(__APPLE__)
+#include <stdlib.h>
+#endif
+
+namespace chronar {
+
+std::size_t activeCount(const std::vector<Request>& requests) {
+    return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), isActive));
+}
+
+const Request* findRequest(const std::vector<Request>& requests, std::string_view id) {
+    for (const Request& r : requests) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
+}
+
+Request requestFromHistory(const HistoryEntry& entry, std::string id, std::string_view today) {
+    Request r;
+    r.id = std::move(id);
+    r.tno = entry.tno;
+    r.project = entry.project;
+    r.desc = entry.desc;
+    r.held = 0;
+    r.logged = entry.logged;
+    r.days = {DayWeight{std::string(today), 1}};
+    r.status = kStatusActive;
+    return r;
+}
+
+Request requestFromItem(const RequestItem& item, std::string id, std::string_view today) {
+    Request r;
+    r.id = std::move(id);
+    r.tno = item.tno;
+    r.project = item.project;
+    r.desc = item.desc;
+    r.days = {DayWeight{std::string(today), 1}};
+    r.status = kStatusActive;
+    return r;
+}
+
+HistoryEntry historyEntryFor(const Request& request, std::string_view date) {
+    HistoryEntry e;
+    e.tno = request.tno;
+    e.project = request.project;
+    e.desc = request.desc;
+    e.logged = request.logged;
+    e.completedDate = date;
+    return e;
+}
+
+namespace {
+
+bool fillRandom(std::array<unsigned char, 16>& bytes) {
+#if defined(__linux__)
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+#elif defined(__APPLE__)
+    arc4random_buf(bytes.data(), bytes.size());
+    return true;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+std::string base36(std::int64_t value) {
+    if (value <= 0)
+        return "0";
+    std::string out;
+    auto v = static_cast<std::uint64_t>(value);
+    while (v > 0) {
+        out.push_back("0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
+        v /= 36;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+std::string fallbackRequestId() {
+    std::string id = "r";
+    id += base36(nowMs());
+    id += std::to_string(msSinceStart());
+    return id;
+}
+
+std::string newRequestId() {
+    std::array<unsigned char, 16> b{};
+    if (!fillRandom(b))
+        return fallbackRequestId();
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40); // version 4
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80); // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(36);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out.push_back('-');
+        out.push_back(kHex[b[i] >> 4]);
+        out.push_back(kHex[b[i] & 0x0f]);
+    }
+    return out;
+}
+
+} // namespace chronar

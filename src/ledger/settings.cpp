@@ -1,0 +1,230 @@
+#include "ledger/settings.h"
+
+#include "ledger/ledger_json.h"
+#include "shell/local_store.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+namespace chronar {
+
+namespace {
+
+constexpr std::array<const char*, 4> kFields = {"project", "requirement", "task", "tno"};
+
+bool defaultShow(const std::string& field) { return field != "tno"; }
+
+bool knownField(const std::string& field) {
+    return std::find(kFields.begin(), kFields.end(), field) != kFields.end();
+}
+
+double numberOr(const Json& settings, const char* key, double fallback) {
+    auto it = settings.find(key);
+    return it != settings.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+} // namespace
+
+Json defaultFieldList() {
+    Json list = Json::array();
+    for (const char* field : kFields) {
+        list.push_back({{"field", field}, {"show", defaultShow(field)}});
+    }
+    return list;
+}
+
+Json defaultSettings() {
+    return Json{
+        {"preferredDisplay", nullptr},
+        {"anchorByDisplay", Json::object()},
+        {"idleThresholdMin", 20},
+        {"hotspotFullWidth", false},
+        {"hotspotShowDelayMs", 0},
+        {"panelHideDelayMs", 50},
+        {"theme", "dark"},
+        {"stripFields", defaultFieldList()},
+        {"appFields", defaultFieldList()},
+    };
+}
+
+Json normaliseFieldList(const Json& stored) {
+    if (!stored.is_array()) {
+        return defaultFieldList();
+    }
+    Json list = Json::array();
+    std::set<std::string> kept;
+    for (const auto& element : stored) {
+        if (!element.is_object() || !element.contains("field") || !element["field"].is_string()) {
+            continue;
+        }
+        const auto field = element["field"].get<std::string>();
+        if (!knownField(field) || kept.contains(field)) {
+            continue;
+        }
+        kept.insert(field);
+        const bool hidden = element.contains("show") && element["show"].is_boolean() && !element["show"].get<bool>();
+        list.push_back({{"field", field}, {"show", !hidden}});
+    }
+    for (const char* field : kFields) {
+        if (!kept.contains(field)) {
+            list.push_back({{"field", field}, {"show", defaultShow(field)}});
+        }
+    }
+    return list;
+}
+
+Json settingsFromStoredText(const std::optional<std::string>& text) {
+    Json record = defaultSettings();
+    if (!text || text->empty()) {
+        return record;
+    }
+    Json stored = Json::parse(*text, nullptr, false);
+    if (stored.is_discarded() || !stored.is_object()) {
+        return record;
+    }
+    for (const auto& item : stored.items()) {
+        record[item.key()] = item.value();
+    }
+    const auto anchors = stored.find("anchorByDisplay");
+    record["anchorByDisplay"] =
+        anchors != stored.end() && anchors->is_object() ? *anchors : Json::object();
+    record["stripFields"] = normaliseFieldList(stored.value("stripFields", Json()));
+    record["appFields"] = normaliseFieldList(stored.value("appFields", Json()));
+    return record;
+}
+
+Json mergeSettings(const Json& previous, const Json& patch) {
+    Json next = previous;
+    if (!patch.is_object()) {
+        return next;
+    }
+    for (const auto& item : patch.items()) {
+        if (item.key() == "anchorByDisplay") {
+            Json anchors = previous.contains("anchorByDisplay") && previous["anchorByDisplay"].is_object()
+                               ? previous["anchorByDisplay"]
+                               : Json::object();
+            if (item.value().is_object()) {
+                for (const auto& anchor : item.value().items()) {
+                    anchors[anchor.key()] = anchor.value();
+                }
+            }
+            next["anchorByDisplay"] = anchors;
+        } else {
+            next[item.key()] = item.value();
+        }
+    }
+    return next;
+}
+
+bool placementChanged(const Json& previous, const Json& next) {
+    const auto value = [](const Json& record, const char* key) {
+        auto it = record.find(key);
+        return it == record.end() ? Json() : *it;
+    };
+    return value(previous, "preferredDisplay") != value(next, "preferredDisplay") ||
+           value(previous, "hotspotFullWidth") != value(next, "hotspotFullWidth") ||
+           value(previous, "anchorByDisplay").dump() != value(next, "anchorByDisplay").dump();
+}
+
+std::string displayAnchor(const Json& settings, const std::optional<std::string>& displayName) {
+    if (!displayName) {
+        return "top";
+    }
+    auto anchors = settings.find("anchorByDisplay");
+    if (anchors == settings.end() || !anchors->is_object()) {
+        return "top";
+    }
+    auto entry = anchors->find(*displayName);
+    if (entry == anchors->end() || !entry->is_string()) {
+        return "top";
+    }
+    return entry->get<std::string>();
+}
+
+double idleThresholdSeconds(const Json& settings) {
+    const double minutes = numberOr(settings, "idleThresholdMin", 20);
+    // Halves round upward, as everywhere in the program.
+    return std::max(1.0, std::floor(minutes * 60 + 0.5));
+}
+
+std::optional<std::string> preferredDisplay(const Json& settings) {
+    auto it = settings.find("preferredDisplay");
+    if (it == settings.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+std::string themeName(const Json& settings) {
+    auto it = settings.find("theme");
+    return it != settings.end() && it->is_string() && it->get<std::string>() == "light" ? "light" : "dark";
+}
+
+bool hotspotFullWidth(const Json& settings) {
+    auto it = settings.find("hotspotFullWidth");
+    return it != settings.end() && it->is_boolean() && it->get<bool>();
+}
+
+double hotspotShowDelayMs(const Json& settings) { return numberOr(settings, "hotspotShowDelayMs", 0); }
+
+double panelHideDelayMs(const Json& settings) { return numberOr(settings, "panelHideDelayMs", 50); }
+
+SettingsStore::SettingsStore(LocalStore* store, EventBus* bus, std::function<void(const std::string&)> applyTheme,
+                             QObject* parent)
+    : QObject(parent), store_(store), bus_(bus), applyTheme_(std::move(applyTheme)), current_(defaultSettings()) {}
+
+void SettingsStore::load() {
+    if (!store_) {
+        current_ = defaultSettings();
+        return;
+    }
+    const StoreRead read = store_->get(kSettingsKey);
+    current_ = settingsFromStoredText(read.ok() ? std::optional<std::string>(read.value) : std::nullopt);
+}
+
+void SettingsStore::start() {
+    if (applyTheme_) {
+        applyTheme_(themeName(current_));
+    }
+    if (bus_ && !settingsEvents_) {
+        settingsEvents_ = bus_->listen("cs:settings", [this](const Payload& payload) {
+            // Our own broadcast comes back too; it carries what we already hold.
+            if (payload->json().is_object() && payload->json() != current_) {
+                replace(payload->json());
+            }
+        });
+    }
+}
+
+void SettingsStore::replace(Json next) {
+    current_ = std::move(next);
+    if (applyTheme_) {
+        applyTheme_(themeName(current_));
+    }
+    listeners_.notify(current_);
+}
+
+void SettingsStore::update(const Json& patch) {
+    const Json previous = current_;
+    Json next = mergeSettings(previous, patch);
+    if (store_) {
+        store_->set(kSettingsKey, dumpJson(next));
+    }
+    replace(next);
+    if (bus_) {
+        bus_->emit("cs:settings", next);
+        if (placementChanged(previous, next)) {
+            bus_->emit("cs:overlay-reapply");
+        }
+    }
+}
+
+void SettingsStore::requestOverlayReapply() {
+    if (bus_) {
+        bus_->emit("cs:overlay-reapply");
+    }
+}
+
+} // namespace chronar

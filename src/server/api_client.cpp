@@ -1,0 +1,66 @@
+#include "server/api_client.h"
+
+#include "ledger/ledger_json.h"
+#include "server/errors.h"
+#include "server/http.h"
+
+namespace chronar {
+
+namespace {
+
+HttpCall makeCall(const std::string& url, const ApiOptions& options, const std::optional<std::string>& token) {
+    HttpCall call;
+    call.method = options.method;
+    call.url = url;
+    if (options.body) {
+        call.headers.emplace_back("Content-Type", "application/json");
+        call.body = dumpJson(*options.body);
+    }
+    if (token) {
+        call.headers.emplace_back("Authorization", QByteArray::fromStdString("Bearer " + *token));
+    }
+    return call;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<Json>> ApiClient::request(std::string path, ApiOptions options) const {
+    return run(signIn_, std::move(path), std::move(options));
+}
+
+QCoro::Task<std::optional<Json>> ApiClient::run(std::shared_ptr<SignInService> signIn, std::string path,
+                                                ApiOptions options) {
+    const std::string url = signIn->apiBaseUrl() + path;
+    std::optional<std::string> token;
+    if (options.authenticated) {
+        token = co_await signIn->ensureToken();
+    }
+    HttpAnswer answer = co_await sendHttp(signIn->network(), makeCall(url, options, token));
+    if (answer.status == 401 && options.authenticated) {
+        // The server refused the token: one new token, one repetition.
+        token = co_await signIn->forceRefresh();
+        answer = co_await sendHttp(signIn->network(), makeCall(url, options, token));
+    }
+    if (answer.status < 200 || answer.status > 299) {
+        const auto body = tryParseJson(answer.body);
+        std::string message = "HTTP " + std::to_string(answer.status);
+        std::optional<std::string> code;
+        if (body) {
+            const auto detail = textField(*body, "detail");
+            const auto title = textField(*body, "title");
+            if (detail && !detail->empty()) {
+                message = *detail;
+            } else if (title && !title->empty()) {
+                message = *title;
+            }
+            code = textField(*body, "code");
+        }
+        throw ApiError(answer.status, message, code);
+    }
+    if (answer.status == 204) {
+        co_return std::nullopt;
+    }
+    co_return parseJsonBody(answer.body);
+}
+
+} // namespace chronar

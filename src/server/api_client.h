@@ -1,0 +1,35 @@
+// The API client of the company server: puts the server token on every call, repeats a call once
+// with a fresh token when the server refuses the token, and turns failure answers into ApiError.
+#pragma once
+
+#include "server/sign_in.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace chronar {
+
+struct ApiOptions {
+    std::string method = "GET";
+    std::optional<Json> body;
+    bool authenticated = true;
+};
+
+class ApiClient {
+public:
+    explicit ApiClient(std::shared_ptr<SignInService> signIn) : signIn_(std::move(signIn)) {}
+
+    // The parsed JSON body, or none for 204. Throws ApiError, the sign-in's failures, NetworkError
+    // or JsonError.
+    QCoro::Task<std::optional<Json>> request(std::string path, ApiOptions options = {}) const;
+
+private:
+    static QCoro::Task<std::optional<Json>> run(std::shared_ptr<SignInService> signIn, std::string path,
+                                                ApiOptions options);
+    std::shared_ptr<SignInService> signIn_;
+};
+
+} // namespace chronar

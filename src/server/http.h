@@ -1,0 +1,45 @@
+// The pages' HTTP calls to the company server: one request, its status and body, and the JSON
+// readings shared by the sign-in and the API client.
+#pragma once
+
+#include "shell/event_bus.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace chronar {
+
+struct HttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+struct HttpCall {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    std::optional<std::string> body;
+};
+
+// Sends the call and gives any HTTP answer, whatever its status. Throws NetworkError when there is
+// no answer at all.
+QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, HttpCall call);
+
+// The body as JSON; throws JsonError with the parser's message.
+Json parseJsonBody(const QByteArray& body);
+// The body as JSON, or nullopt when it isn't JSON.
+std::optional<Json> tryParseJson(const QByteArray& body);
+// A text field of a JSON object, or nullopt (absent, not a text, or not an object).
+std::optional<std::string> textField(const Json& value, const char* name);
+
+// The base URL without its trailing "/" characters.
+std::string trimTrailingSlashes(std::string url);
+
+} // namespace chronar

@@ -1,0 +1,147 @@
+#include "shell/app.h"
+
+#include "shell/logging.h"
+#include "shell/oauth_commands.h"
+#include "shell/signal_quit.h"
+#include "shell/state_file.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <spdlog/spdlog.h>
+
+#include <optional>
+
+namespace chronar {
+
+namespace fs = std::filesystem;
+
+Shell::Shell(Options options) : options_(std::move(options)), pagesRoot_(std::make_unique<QObject>()) {
+    fs::path storeFile;
+    try {
+        storeFile = options_.dataDir() / kLocalStoreFileName;
+    } catch (const std::exception& e) {
+        shellLog()->warn("no data directory, the local store can't be used: {}", e.what());
+    }
+    store_ = std::make_unique<LocalStore>(storeFile);
+    if (options_.handleSignals) {
+        signalQuit_ = std::make_unique<SignalQuit>();
+    }
+}
+
+Shell::~Shell() {
+    pagesRoot_.reset();
+}
+
+void Shell::start(const StartHooks& hooks) {
+    auto log = shellLog();
+    // Step 2, the opener: kept in the options and used by the commands below.
+    // Step 3: the empty OauthState is a member, created with the shell.
+    // Step 4, the updater; 6, deep links; 7, start at login: registered here once they exist.
+    // Step 5, process restart: restartProcess() needs nothing registered.
+
+    // Step 9: the command handler.
+    registerStateFileCommands(commands_, options_.dataDir);
+    registerShellServices(commands_, {options_.opener, options_.logDir});
+    registerSignInCommands(commands_, oauth_, options_.config);
+
+    // Step 10: the windows, their pages, then the setup step.
+    if (hooks.createWindows) {
+        hooks.createWindows(*this);
+    } else {
+        log->info("window set: {} windows configured, none created in this build", windows().size());
+    }
+    if (hooks.createPages) {
+        hooks.createPages(*this);
+    }
+    requireStrip(windows());
+    if (hooks.setup) {
+        hooks.setup(*this);
+    }
+}
+
+int Shell::exec() {
+    QTimer::singleShot(0, [] { shellLog()->info("event loop running"); });
+    const int code = QCoreApplication::exec();
+    // The pages saved on aboutToQuit; what they broadcast meanwhile is still queued. Broadcasts
+    // from those listeners go to the next round, so give it a few.
+    for (int round = 0; round < 3; ++round) {
+        bus_.drain();
+    }
+    pagesRoot_.reset();
+    bus_.drain();
+    return code;
+}
+
+namespace {
+
+// Overlays place themselves in global coordinates, which Wayland doesn't allow: run on X11 (or
+// XWayland) whenever there is an X display and nobody chose a platform.
+// Returns false when there is no display at all, where Qt would abort.
+bool choosePlatform() {
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+} // namespace
+
+int runChronar(int& argc, char** argv, const StartHooks& hooks) {
+    // Step 1: logging, before anything else.
+    const Config config = Config::fromEnvironment();
+    std::optional<fs::path> logDir;
+    std::string logDirProblem;
+    try {
+        logDir = logDirectory(config.appId);
+    } catch (const std::exception& e) {
+        logDirProblem = e.what();
+    }
+    auto log = setupLogging(logDir);
+    log->info("{} {} starting", kProductName, kVersion);
+    if (!logDirProblem.empty()) {
+        log->warn("no log directory: {}", logDirProblem);
+    }
+    log->info("configuration: {}", config.summary());
+
+    if (!choosePlatform()) {
+        log->critical("fatal: no display (DISPLAY and WAYLAND_DISPLAY are not set); run under xvfb-run "
+                      "or set QT_QPA_PLATFORM");
+        spdlog::shutdown();
+        return 1;
+    }
+
+    int code = 1;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(kProductName);
+        QApplication::setApplicationVersion(kVersion);
+        QApplication::setDesktopFileName(QString::fromStdString(config.appId));
+        // Windows are hidden and closed all day; only a quit ends the program.
+        QApplication::setQuitOnLastWindowClosed(false);
+
+        const std::string appId = config.appId;
+        try {
+            Shell shell({config, [appId] { return dataDirectory(appId); },
+                         [appId] { return logDirectory(appId); }, systemOpener()});
+            shell.start(hooks);
+            code = shell.exec();
+        } catch (const std::exception& e) {
+            log->critical("fatal: {}", e.what());
+            code = 1;
+        }
+    }
+    log->info("exit code {}", code);
+    spdlog::shutdown();
+    return code;
+}
+
+} // namespace chronar

@@ -1,0 +1,47 @@
+#include "shell/config.h"
+
+#include "shell/build_config.h"
+
+#include <cstdlib>
+
+namespace chronar {
+
+Config Config::fromEnvironment() {
+    return fromLookup([](const char* name) -> std::optional<std::string> {
+        if (const char* value = std::getenv(name)) {
+            return std::string(value);
+        }
+        return std::nullopt;
+    });
+}
+
+Config Config::fromLookup(const Lookup& lookup) {
+    auto pick = [&](const char* name, const char* builtIn) {
+        auto value = lookup(name);
+        return value ? *value : std::string(builtIn);
+    };
+    Config c;
+    c.apiBaseUrl = pick("CHRONAR_API_BASE_URL", build::kApiBaseUrl);
+    c.googleClientId = pick("CHRONAR_GOOGLE_CLIENT_ID", build::kGoogleClientId);
+    c.googleClientSecret = pick("CHRONAR_GOOGLE_CLIENT_SECRET", build::kGoogleClientSecret);
+    c.googleHostedDomain = pick("CHRONAR_GOOGLE_HOSTED_DOMAIN", build::kGoogleHostedDomain);
+    c.appId = pick("CHRONAR_APP_ID", build::kAppId);
+    c.updaterPubkey = pick("CHRONAR_UPDATER_PUBKEY", build::kUpdaterPubkey);
+    c.brixWebBase = pick("CHRONAR_BRIX_WEB_BASE", build::kBrixWebBase);
+    c.googleAuthEndpoint = pick("CHRONAR_GOOGLE_AUTH_ENDPOINT", kDefaultGoogleAuthEndpoint);
+    c.googleTokenEndpoint = pick("CHRONAR_GOOGLE_TOKEN_ENDPOINT", kDefaultGoogleTokenEndpoint);
+    return c;
+}
+
+std::string Config::summary() const {
+    auto plain = [](const std::string& v) { return v.empty() ? std::string("(empty)") : v; };
+    auto presence = [](const std::string& v) { return std::string(v.empty() ? "empty" : "set"); };
+    return "app id " + plain(appId) + "; api base url " +
+           (apiBaseUrl.empty() ? std::string("(empty: stub backend)") : apiBaseUrl) + "; google client id " +
+           plain(googleClientId) + "; google client secret " + presence(googleClientSecret) +
+           "; google hosted domain " + plain(googleHostedDomain) + "; google auth endpoint " +
+           googleAuthEndpoint + "; google token endpoint " + googleTokenEndpoint + "; updater public key " +
+           presence(updaterPubkey) + "; brix web base " + plain(brixWebBase);
+}
+
+} // namespace chronar

@@ -1,0 +1,192 @@
+// Text codings shared by the sign-in's two halves: form encoding (application/x-www-form-urlencoded,
+// as browsers write it), URL component encoding, and a UTF-8 check. Header only, no Qt.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace chronar {
+
+using FormPairs = std::vector<std::pair<std::string, std::string>>;
+
+namespace coding_detail {
+
+inline bool isAsciiAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+inline void appendPercent(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0F];
+}
+
+inline int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// Percent-decoding that keeps a "%" without two hex digits as it stands.
+inline std::string percentDecode(std::string_view text, bool plusIsSpace) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+' && plusIsSpace) {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace coding_detail
+
+// One name or value of a form: letters, digits and * - . _ stay, a space becomes "+", every other
+// byte of the UTF-8 text is percent-encoded.
+inline std::string formEncodeComponent(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (coding_detail::isAsciiAlnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
+            out += ch;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            coding_detail::appendPercent(out, c);
+        }
+    }
+    return out;
+}
+
+// "name=value&name=value" in the given order.
+inline std::string formEncode(const FormPairs& pairs) {
+    std::string out;
+    for (const auto& [name, value] : pairs) {
+        if (!out.empty()) {
+            out += '&';
+        }
+        out += formEncodeComponent(name);
+        out += '=';
+        out += formEncodeComponent(value);
+    }
+    return out;
+}
+
+// Reads form-encoded pairs; a piece without "=" is a name with an empty value, empty pieces are
+// skipped. "+" is a space.
+inline FormPairs formDecode(std::string_view query) {
+    FormPairs pairs;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string_view::npos) {
+            end = query.size();
+        }
+        const std::string_view piece = query.substr(start, end - start);
+        if (!piece.empty()) {
+            const std::size_t eq = piece.find('=');
+            if (eq == std::string_view::npos) {
+                pairs.emplace_back(coding_detail::percentDecode(piece, true), std::string());
+            } else {
+                pairs.emplace_back(coding_detail::percentDecode(piece.substr(0, eq), true),
+                                   coding_detail::percentDecode(piece.substr(eq + 1), true));
+            }
+        }
+        start = end + 1;
+    }
+    return pairs;
+}
+
+// The value of the first pair with that name, or nullptr.
+inline const std::string* formValue(const FormPairs& pairs, std::string_view name) {
+    for (const auto& pair : pairs) {
+        if (pair.first == name) {
+            return &pair.second;
+        }
+    }
+    return nullptr;
+}
+
+// One URL component: letters, digits and - _ . ! ~ * ' ( ) stay, every other byte of the UTF-8 text
+// is percent-encoded (so "/" and " " can't split or break a path segment).
+inline std::string encodeUriComponent(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (coding_detail::isAsciiAlnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' ||
+            c == '*' || c == '\'' || c == '(' || c == ')') {
+            out += ch;
+        } else {
+            coding_detail::appendPercent(out, c);
+        }
+    }
+    return out;
+}
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+inline bool isValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned int code = 0;
+        unsigned int minimum = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            code = c & 0x1F;
+            minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            code = c & 0x0F;
+            minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            code = c & 0x07;
+            minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > n) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto cc = static_cast<unsigned char>(bytes[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (cc & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+} // namespace chronar

@@ -1,0 +1,33 @@
+// Small services the pages call: opening links and the log, the error notice, quitting.
+#pragma once
+
+#include "shell/command_surface.h"
+#include "shell/paths.h"
+
+#include <functional>
+#include <string>
+
+namespace chronar {
+
+// Opens a URL or a file path with the system's default handler; throws std::runtime_error with the
+// reason when that fails. Injected by tests so that nothing is really opened.
+using Opener = std::function<void(const std::string& target)>;
+
+// The system's opener program (xdg-open, or open on macOS), started detached with the target as its
+// only argument. The target is passed on verbatim: a URL such as "brix://T123" must reach the
+// handler as it stands, and going through QUrl would lower-case its "host".
+Opener systemOpener();
+
+struct ServiceDeps {
+    Opener opener;
+    DirectoryFn logDir;
+};
+
+// "open_external", "open_request", "open_log", "show_error_dialog" and "quit_app".
+void registerShellServices(CommandSurface& commands, ServiceDeps deps);
+
+// Asks the application to leave its event loop with exit code 0 (queued, so the caller's answer
+// still goes out).
+void requestQuit();
+
+} // namespace chronar

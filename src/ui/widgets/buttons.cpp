@@ -1,0 +1,264 @@
+#include "ui/widgets/buttons.h"
+
+#include "ui/widgets/icons.h"
+#include "ui/widgets/painting.h"
+#include "ui/widgets/theme_apply.h"
+
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace chronar {
+
+namespace {
+
+constexpr double kDisabledOpacity = 0.5;
+
+QColor transparent() { return QColor(0, 0, 0, 0); }
+
+} // namespace
+
+bool labelHasWords(const QString& label) {
+    for (const QChar c : label) {
+        if (c.isLetterOrNumber()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+PaintedButton::PaintedButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void PaintedButton::setLabel(const QString& label) {
+    label_ = label;
+    updateAccessibleName();
+    updateGeometry();
+    update();
+}
+
+void PaintedButton::setToolTipText(const QString& tooltip) {
+    setToolTip(tooltip);
+    updateAccessibleName();
+}
+
+void PaintedButton::updateAccessibleName() {
+    setAccessibleName(labelHasWords(label_) || toolTip().isEmpty() ? label_ : toolTip());
+}
+
+void PaintedButton::focusInEvent(QFocusEvent* event) {
+    // Only keyboard focus shows the focus mark; a click leaves the control as it looks.
+    setProperty("chronarKeyboardFocus", event->reason() != Qt::MouseFocusReason);
+    QAbstractButton::focusInEvent(event);
+}
+
+void PaintedButton::focusOutEvent(QFocusEvent* event) {
+    setProperty("chronarKeyboardFocus", false);
+    QAbstractButton::focusOutEvent(event);
+}
+
+bool PaintedButton::event(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    return QAbstractButton::event(event);
+}
+
+double PaintedButton::contentOpacity() const { return isEnabled() ? 1.0 : kDisabledOpacity; }
+
+// ---------------------------------------------------------------------------------------------
+
+IconButton::IconButton(const QString& iconName, const QString& tooltip, QWidget* parent)
+    : PaintedButton(parent), iconName_(iconName) {
+    setFixedSize(24, 24);
+    setToolTipText(tooltip);
+}
+
+IconButton* IconButton::withSign(const QString& sign, const QString& tooltip, double fontPx, int weight,
+                                 QWidget* parent) {
+    auto* button = new IconButton(QString(), tooltip, parent);
+    button->setSign(sign, fontPx, weight);
+    return button;
+}
+
+void IconButton::setIconName(const QString& name) {
+    iconName_ = name;
+    update();
+}
+
+void IconButton::setSign(const QString& sign, double fontPx, int weight) {
+    iconName_.clear();
+    signPx_ = fontPx;
+    signWeight_ = weight;
+    setLabel(sign);
+}
+
+void IconButton::setIconColorRole(ColorRole role) {
+    role_ = role;
+    update();
+}
+
+void IconButton::setIconPx(int px) {
+    iconPx_ = px;
+    update();
+}
+
+void IconButton::setHighlighted(bool on) {
+    highlighted_ = on;
+    update();
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+    const ThemeTokens& t = themeOf(this);
+    QPainter p(this);
+    p.setOpacity(contentOpacity());
+    const QRectF r = rect();
+    paintBox(p, r, metrics::radiusSm, transparent(), highlighted_ ? t.accent : t.border2);
+    const QColor ink = highlighted_ ? t.accent : t.color(role_);
+    if (!iconName_.isEmpty()) {
+        paintIcon(p, r, iconName_, iconPx_, ink);
+    } else {
+        p.setFont(bodyFont(signPx_, signWeight_));
+        p.setPen(ink);
+        p.drawText(r, Qt::AlignCenter, label());
+    }
+    if (showsFocusRing(this)) {
+        paintFocusRing(p, r, metrics::radiusSm, t);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DialogButton::DialogButton(Kind kind, const QString& label, QWidget* parent) : PaintedButton(parent), kind_(kind) {
+    switch (kind) {
+    case Kind::Secondary:
+        fontPx_ = 12, weight_ = 600, padding_ = QMargins(14, 8, 14, 8);
+        break;
+    case Kind::AccentOutline:
+        fontPx_ = 12, weight_ = 600, padding_ = QMargins(15, 8, 15, 8);
+        break;
+    case Kind::Primary:
+        fontPx_ = 12, weight_ = 700, padding_ = QMargins(18, 8, 18, 8);
+        break;
+    case Kind::Chip:
+        fontPx_ = 10, weight_ = 600, padding_ = QMargins(8, 4, 8, 4);
+        break;
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setLabel(label);
+}
+
+void DialogButton::setIconName(const QString& name) {
+    iconName_ = name;
+    updateGeometry();
+    update();
+}
+
+void DialogButton::setFontPx(double px) {
+    fontPx_ = px;
+    updateGeometry();
+    update();
+}
+
+void DialogButton::setWeight(int weight) {
+    weight_ = weight;
+    updateGeometry();
+    update();
+}
+
+void DialogButton::setPadding(int vertical, int horizontal) {
+    padding_ = QMargins(horizontal, vertical, horizontal, vertical);
+    updateGeometry();
+    update();
+}
+
+void DialogButton::setBusy(bool busy, double opacity) {
+    busy_ = busy;
+    busyOpacity_ = opacity;
+    setEnabled(!busy);
+    update();
+}
+
+QFont DialogButton::labelFont() const { return bodyFont(fontPx_, weight_); }
+
+QSize DialogButton::sizeHint() const {
+    const QFontMetricsF fm(labelFont());
+    double width = fm.horizontalAdvance(label());
+    if (!iconName_.isEmpty()) {
+        width += std::ceil(fontPx_ + 1) + (label().isEmpty() ? 0 : 4);
+    }
+    const double height = fm.height();
+    return QSize(static_cast<int>(std::ceil(width)) + padding_.left() + padding_.right() + 2,
+                 static_cast<int>(std::ceil(height)) + padding_.top() + padding_.bottom() + 2);
+}
+
+void DialogButton::paintEvent(QPaintEvent*) {
+    const ThemeTokens& t = themeOf(this);
+    QPainter p(this);
+    p.setOpacity(busy_ ? busyOpacity_ : contentOpacity());
+    QColor fill = transparent();
+    QColor border = transparent();
+    QColor ink = t.text2;
+    switch (kind_) {
+    case Kind::Secondary:
+        border = t.border2;
+        break;
+    case Kind::AccentOutline:
+        border = t.accent, fill = t.accentDim, ink = t.accent;
+        break;
+    case Kind::Primary:
+        // The fill's own edge stands for the border.
+        border = t.accent, fill = t.accent, ink = t.accentFg;
+        break;
+    case Kind::Chip:
+        border = t.border2, fill = t.surface2;
+        break;
+    }
+    const QRectF r = rect();
+    paintBox(p, r, metrics::radiusSm, fill, border);
+
+    const QFont font = labelFont();
+    const QFontMetricsF fm(font);
+    const int iconPx = iconName_.isEmpty() ? 0 : static_cast<int>(std::ceil(fontPx_ + 1));
+    const double gap = iconPx > 0 && !label().isEmpty() ? 4 : 0;
+    const double contentWidth = iconPx + gap + fm.horizontalAdvance(label());
+    double x = r.center().x() - contentWidth / 2;
+    if (iconPx > 0) {
+        paintIcon(p, QRectF(x, r.top(), iconPx, r.height()), iconName_, iconPx, ink);
+        x += iconPx + gap;
+    }
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QRectF(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, label());
+    if (showsFocusRing(this)) {
+        paintFocusRing(p, r, metrics::radiusSm, t);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CloseButton::CloseButton(QWidget* parent) : PaintedButton(parent) {
+    setFixedSize(26, 24);
+    setLabel(QStringLiteral("✕"));
+    // The sign alone reads badly aloud.
+    setAccessibleName(QStringLiteral("Zavřít"));
+}
+
+void CloseButton::paintEvent(QPaintEvent*) {
+    const ThemeTokens& t = themeOf(this);
+    QPainter p(this);
+    p.setOpacity(contentOpacity());
+    p.setFont(bodyFont(14));
+    p.setPen(t.text2);
+    p.drawText(rect(), Qt::AlignCenter, label());
+    if (showsFocusRing(this)) {
+        paintFocusRing(p, rect(), metrics::radiusSm, t);
+    }
+}
+
+} // namespace chronar

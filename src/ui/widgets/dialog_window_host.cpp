@@ -1,0 +1,216 @@
+#include "ui/widgets/dialog_window_host.h"
+
+#include "ui/page.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace chronar {
+
+namespace {
+
+// Window commands are background work: the answer and any failure are dropped.
+QCoro::Task<> invokeIgnoringFailure(CommandSurface* commands, std::string name) {
+    try {
+        co_await commands->invoke(std::move(name), Json::object());
+    } catch (...) {
+    }
+}
+
+QSize layoutSize(const QWidget* w) {
+    return w->sizeHint().expandedTo(w->minimumSizeHint()).boundedTo(w->maximumSize()).expandedTo(w->minimumSize());
+}
+
+template <class F> void ignoringFailure(F&& call) {
+    try {
+        call();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factory, EventBus* bus,
+                                   CommandSurface* commands, DialogWindowOps* ops, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), factory_(std::move(factory)), commands_(commands), ops_(ops) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    setFocusPolicy(Qt::StrongFocus);
+    if (bus && !config_.openEvent.empty()) {
+        openSubscription_ = bus->listen(config_.openEvent, [this](const Payload& payload) {
+            open(payload ? payload->json() : Json());
+        });
+    }
+    if (ops_) {
+        QPointer<DialogWindowHost> self(this);
+        ignoringFailure([&] {
+            ops_->interceptCloseRequest([self] {
+                if (self) {
+                    self->close();
+                }
+            });
+        });
+    }
+}
+
+DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factory, Page& page, DialogWindowOps* ops,
+                                   QWidget* parent)
+    : DialogWindowHost(std::move(config), std::move(factory), page.bus(), page.commands(), ops, parent) {}
+
+DialogWindowHost::~DialogWindowHost() = default;
+
+void DialogWindowHost::open(const Json& payload) {
+    dropSubView();
+    if (dialog_) {
+        // Edits of an earlier opening are discarded.
+        dialog_->hide();
+        dialog_->removeEventFilter(this);
+        dialog_->deleteLater();
+        dialog_ = nullptr;
+    }
+    ++openings_;
+    open_ = true;
+    if (factory_) {
+        if (std::unique_ptr<QWidget> dialog = factory_(*this, payload)) {
+            dialog_ = dialog.release();
+            column_->addWidget(dialog_);
+            dialog_->installEventFilter(this);
+            dialog_->show();
+        }
+    }
+    updateGeometry();
+    if (!focusWidget() || !isAncestorOf(focusWidget())) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    place(true);
+    Q_EMIT opened();
+}
+
+void DialogWindowHost::showSubView(std::unique_ptr<QWidget> view) {
+    if (!open_ || !view) {
+        return;
+    }
+    dropSubView();
+    if (dialog_) {
+        dialog_->hide();
+    }
+    subView_ = view.release();
+    column_->addWidget(subView_);
+    subView_->installEventFilter(this);
+    subView_->show();
+    updateGeometry();
+    place(true);
+}
+
+void DialogWindowHost::closeSubView() {
+    if (!subView_) {
+        return;
+    }
+    dropSubView();
+    if (dialog_) {
+        dialog_->show();
+    }
+    updateGeometry();
+    place(true);
+}
+
+void DialogWindowHost::close() {
+    dropSubView();
+    if (dialog_) {
+        // The dialog may be the one asking to close: it goes once it has returned.
+        dialog_->hide();
+        dialog_->removeEventFilter(this);
+        dialog_->deleteLater();
+        dialog_ = nullptr;
+    }
+    open_ = false;
+    placedSize_ = QSize();
+    updateGeometry();
+    invokeDetached(config_.hideCommand);
+    if (config_.onClosed) {
+        config_.onClosed();
+    }
+    Q_EMIT closed();
+}
+
+void DialogWindowHost::dropSubView() {
+    if (!subView_) {
+        return;
+    }
+    subView_->hide();
+    subView_->removeEventFilter(this);
+    subView_->deleteLater();
+    subView_ = nullptr;
+}
+
+QWidget* DialogWindowHost::visibleContent() const { return subView_ ? subView_ : dialog_; }
+
+QSize DialogWindowHost::sizeHint() const {
+    if (!open_) {
+        // A closed view is one pixel wide.
+        return QSize(1, 0);
+    }
+    const QWidget* content = visibleContent();
+    return content ? layoutSize(content) : QSize(1, 0);
+}
+
+QSize DialogWindowHost::minimumSizeHint() const { return open_ && !config_.fill ? sizeHint() : QSize(1, 0); }
+
+void DialogWindowHost::place(bool show) {
+    if (!config_.fill && ops_) {
+        const QSize size = sizeHint();
+        placedSize_ = size;
+        ignoringFailure([&] { ops_->resizeToContent(size); });
+        ignoringFailure([&] { ops_->centreOnChosenDisplay(); });
+    }
+    if (show) {
+        invokeDetached(config_.showCommand);
+    }
+}
+
+void DialogWindowHost::invokeDetached(const std::string& command) {
+    if (commands_ && !command.empty()) {
+        invokeIgnoringFailure(commands_, command);
+    }
+}
+
+bool DialogWindowHost::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest && open_ && !config_.fill && placedSize_.isValid() &&
+        sizeHint() != placedSize_) {
+        // The content changed its size while open: size and centre again at once.
+        place(false);
+    }
+    return handled;
+}
+
+bool DialogWindowHost::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && open_ && !config_.fill && placedSize_.isValid() &&
+        (watched == dialog_ || watched == subView_)) {
+        // Let the content settle its own layout first, then compare.
+        QPointer<DialogWindowHost> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self && self->open_ && self->placedSize_.isValid() && self->sizeHint() != self->placedSize_) {
+                    self->place(false);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DialogWindowHost::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && open_ && (!config_.escapeAllowed || config_.escapeAllowed())) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace chronar

@@ -1,0 +1,63 @@
+#include "ui/widgets/themed_label.h"
+
+#include "ui/widgets/theme_apply.h"
+
+#include <QEvent>
+
+namespace chronar {
+
+QFont TextStyle::font() const {
+    QFont f = mono ? monoFont(px, weight) : bodyFont(px, weight);
+    if (letterSpacingEm != 0) {
+        setLetterSpacingEm(f, letterSpacingEm);
+    }
+    if (upperCase) {
+        f.setCapitalization(QFont::AllUppercase);
+    }
+    return f;
+}
+
+ThemedLabel::ThemedLabel(const QString& text, TextStyle style, ColorRole role, QWidget* parent)
+    : QLabel(parent), style_(style), role_(role) {
+    // Texts come from the ledger and the server: never read them as markup.
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(style_.font());
+    refresh();
+}
+
+void ThemedLabel::setColorRole(ColorRole role) {
+    role_ = role;
+    fixed_ = QColor();
+    refresh();
+}
+
+void ThemedLabel::setFixedColor(const QColor& color) {
+    fixed_ = color;
+    refresh();
+}
+
+void ThemedLabel::setTextStyle(const TextStyle& style) {
+    style_ = style;
+    setFont(style_.font());
+}
+
+bool ThemedLabel::event(QEvent* event) {
+    if (event->type() == themeChangedEventType() || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::Polish) {
+        refresh();
+    }
+    return QLabel::event(event);
+}
+
+void ThemedLabel::refresh() {
+    const QColor color = fixed_.isValid() ? fixed_ : themeOf(this).color(role_);
+    QPalette p = palette();
+    if (p.color(QPalette::WindowText) != color) {
+        p.setColor(QPalette::WindowText, color);
+        p.setColor(QPalette::Text, color);
+        setPalette(p);
+    }
+}
+
+} // namespace chronar

@@ -1,0 +1,79 @@
+#include "ledger/ledger_json.h"
+#include "ledger/persistence.h"
+#include "ui/page.h"
+#include "support/qt_wait.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace chronar;
+
+TEST(Page, RoleAndViewComeFromTheLabel) {
+    struct Case {
+        std::optional<std::string> win;
+        Role role;
+        const char* view;
+    };
+    const Case cases[] = {
+        {"strip", Role::Owner, "strip"},   {"main", Role::Mirror, "main"},   {std::nullopt, Role::Owner, "preview"},
+        {"STRIP", Role::Mirror, "preview"}, {"bogus", Role::Mirror, "preview"}, {"alert", Role::Mirror, "alert"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.win.value_or("<none>"));
+        EXPECT_EQ(roleForLabel(c.win), c.role);
+        EXPECT_EQ(viewNameForLabel(c.win), c.view);
+    }
+}
+
+TEST(Page, OwnerLoadsFromTheStoreAndAMirrorFollowsIt) {
+    QTemporaryDir dir;
+    LocalStore store(std::filesystem::path(dir.path().toStdString()) / "localstore.sqlite3");
+    LedgerState seeded;
+    Request r;
+    r.id = "a";
+    r.tno = "T1";
+    r.status = "active";
+    r.held = 42;
+    r.days = {{"2026-12-01", 1}};
+    seeded.requests = {r};
+    ASSERT_TRUE(store.set(kStateKey, toJsonText(seeded)));
+
+    EventBus bus;
+    CommandSurface commands;
+    PageEnv env{&bus, &commands, &store, nullptr, {}};
+    Page main("main", env);
+    main.start();
+    Page strip("strip", env);
+    strip.start();
+    ASSERT_TRUE(test::waitUntil([&] { return main.ledger().state().requests.size() == 1; }));
+    EXPECT_EQ(main.view()->objectName(), "main");
+    EXPECT_EQ(strip.role(), Role::Owner);
+    EXPECT_GE(strip.ledger().state().requests[0].held, 42);
+
+    main.ledger().togglePause();
+    EXPECT_FALSE(main.ledger().state().paused);
+    ASSERT_TRUE(test::waitUntil([&] { return main.ledger().state().paused; }));
+    EXPECT_TRUE(strip.ledger().state().paused);
+
+    strip.unload();
+    const StoreRead saved = store.get(kStateKey);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_TRUE(parseLedgerState(saved.value).paused);
+}
+
+TEST(Page, OutsideTheShellAMirrorStaysEmpty) {
+    QTemporaryDir dir;
+    LocalStore store(std::filesystem::path(dir.path().toStdString()) / "localstore.sqlite3");
+    LedgerState seeded;
+    seeded.paused = true;
+    ASSERT_TRUE(store.set(kStateKey, toJsonText(seeded)));
+    Page owner(std::nullopt, PageEnv{nullptr, nullptr, &store, nullptr, {}});
+    owner.start();
+    Page mirror("main", PageEnv{nullptr, nullptr, &store, nullptr, {}});
+    mirror.start();
+    test::settle();
+    EXPECT_TRUE(owner.ledger().state().paused);
+    EXPECT_FALSE(mirror.ledger().state().paused);
+    EXPECT_EQ(owner.view()->objectName(), "preview");
+}

@@ -1,0 +1,199 @@
+#include "ui/widgets/distribution_bar.h"
+#include "ui/widgets/theme_apply.h"
+#include "support/qt_wait.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using namespace chronar;
+
+namespace {
+
+Request member(const std::string& id, const std::string& status, double held) {
+    Request r;
+    r.id = id;
+    r.tno = "T" + id;
+    r.project = "P" + id;
+    r.desc = "D" + id;
+    r.status = status;
+    r.held = held;
+    return r;
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, double localX, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const QPointF local(localX, target->height() / 2.0);
+    const QPointF global = target->mapToGlobal(local);
+    QMouseEvent event(type, local, global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+TEST(DistributionDrag, PairArithmeticAsTold) {
+    // A bar of 400 px and a total of 1000 s: 1 % is 4 px and 10 s.
+    struct Case {
+        const char* name;
+        double left;   // left share, %
+        double pair;   // pair's share, %
+        double dx;     // pointer movement, px
+        double heldA;  // expected seconds
+        double heldB;
+    };
+    const Case cases[] = {
+        {"small move right", 30, 50, 40, 400, 100},
+        {"small move left", 30, 50, -40, 200, 300},
+        {"far left keeps 3 % on the left", 30, 50, -4000, 30, 470},
+        {"far right keeps 3 % on the right", 30, 50, 4000, 470, 30},
+        {"pair under 6 %: left gets the sum minus 3 %", 1, 5, 0, 20, 30},
+        {"pair under 6 % moved far right", 4, 5, 4000, 20, 30},
+        {"pair under 3 %: left gets nothing", 1, 2, 400, 0, 20},
+        {"zero-width left member can grow", 0, 40, 80, 200, 200},
+        {"zero-width right member can grow", 40, 40, -80, 200, 200},
+        {"zero-width member dragged the wrong way still gets 3 %", 0, 40, -80, 30, 370},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PairDrag drag{400, c.left, c.pair, "a", "b", 1000, 250};
+        const PairMove move = pairMoveAt(drag, 250 + c.dx);
+        EXPECT_EQ(move.idA, "a");
+        EXPECT_EQ(move.idB, "b");
+        EXPECT_NEAR(move.heldA, c.heldA, 1e-9);
+        EXPECT_NEAR(move.heldB, c.heldB, 1e-9);
+        // The pair never gains or loses time.
+        EXPECT_NEAR(move.heldA + move.heldB, 1000 * c.pair / 100, 1e-9);
+    }
+    // A bar that could not be measured counts as 500 px wide.
+    PairDrag unmeasured{0, 30, 50, "a", "b", 1000, 0};
+    EXPECT_NEAR(pairMoveAt(unmeasured, 50).heldA, 400, 1e-9);
+}
+
+TEST(DistributionBar, NothingAtAllWithoutMembersOrTime) {
+    QWidget view;
+    auto* bar = new DistributionBar(DistributionBar::RedistributePair{}, &view);
+    view.show();
+    LedgerState state;
+    bar->setState(state, 0);
+    EXPECT_FALSE(bar->isVisible());
+
+    state.requests = {member("a", "active", 0), member("b", "paused", 0)};
+    bar->setState(state, 0);
+    EXPECT_FALSE(bar->isVisible());
+
+    state.requests = {member("a", "historical", 50)};
+    bar->setState(state, 0);
+    EXPECT_FALSE(bar->isVisible());
+
+    state.requests = {member("a", "active", 30), member("b", "paused", 10)};
+    bar->setState(state, 40);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->segments().size(), 2u);
+}
+
+TEST(DistributionBar, SegmentsFollowLedgerOrderWithColoursByPosition) {
+    QWidget view;
+    auto* bar = new DistributionBar(DistributionBar::RedistributePair{}, &view);
+    LedgerState state;
+    state.requests = {member("a", "active", 60), member("h", "historical", 999), member("z", "paused", 0),
+                      member("c", "paused", 40)};
+    bar->setState(state, 100);
+    const auto& segments = bar->segments();
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[0].id, "a");
+    EXPECT_EQ(segments[1].id, "z");
+    EXPECT_EQ(segments[2].id, "c");
+    EXPECT_DOUBLE_EQ(segments[0].share, 60);
+    EXPECT_DOUBLE_EQ(segments[1].share, 0);
+    EXPECT_DOUBLE_EQ(segments[2].start, 60);
+    EXPECT_DOUBLE_EQ(segments[2].share, 40);
+    // Colours count the archived request's position too.
+    EXPECT_EQ(segments[0].color, requestColor(0));
+    EXPECT_EQ(segments[1].color, requestColor(2));
+    EXPECT_EQ(segments[2].color, requestColor(3));
+    EXPECT_TRUE(segments[0].active);
+    EXPECT_FALSE(segments[2].active);
+    EXPECT_EQ(segments[0].tooltip, "Pa - Ta - Da");
+    // A zero-width member still has its dividers on both sides.
+    EXPECT_EQ(bar->dividers().size(), 2u);
+}
+
+TEST(DistributionBar, DragDispatchesOnePairMovePerPointerMoveFromThePressValues) {
+    QWidget view;
+    view.resize(520, 200);
+    std::vector<PairMove> moves;
+    auto* bar = new DistributionBar([&moves](const PairMove& move) { moves.push_back(move); }, &view);
+    bar->setGeometry(10, 10, 500, 120);
+    view.show();
+
+    LedgerState state;
+    state.requests = {member("a", "active", 300), member("b", "active", 500), member("c", "paused", 200)};
+    bar->setState(state, 1000);
+    test::settle();
+    const double width = bar->barRect().width();
+    ASSERT_GT(width, 0);
+    ASSERT_EQ(bar->dividers().size(), 2u);
+    QWidget* second = bar->dividers()[1];
+    // The second divider sits on the boundary of b and c, at 80 %.
+    EXPECT_NEAR(second->geometry().center().x() + 0.5, width * 0.8, 1.0);
+
+    sendMouse(second, QEvent::MouseButtonPress, 6, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(bar->dragging());
+    EXPECT_TRUE(moves.empty());
+
+    // Move left by 10 % of the bar: b goes from 50 % to 40 %, c from 20 % to 30 %.
+    sendMouse(second, QEvent::MouseMove, 6 - width * 0.1, Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].idA, "b");
+    EXPECT_EQ(moves[0].idB, "c");
+    EXPECT_NEAR(moves[0].heldA, 400, 1e-6);
+    EXPECT_NEAR(moves[0].heldB, 300, 1e-6);
+
+    // A new state in the middle of the drag does not change what the press captured.
+    state.requests[1].held = 400;
+    state.requests[2].held = 300;
+    bar->setState(state, 1000);
+    sendMouse(second, QEvent::MouseMove, 6 - width * 0.2, Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_NEAR(moves[1].heldA, 300, 1e-6);
+    EXPECT_NEAR(moves[1].heldB, 400, 1e-6);
+
+    // Far right: c keeps 3 %.
+    sendMouse(second, QEvent::MouseMove, 6 + width * 5, Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_NEAR(moves[2].heldA, 670, 1e-6);
+    EXPECT_NEAR(moves[2].heldB, 30, 1e-6);
+
+    sendMouse(second, QEvent::MouseButtonRelease, 6, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(bar->dragging());
+    sendMouse(second, QEvent::MouseMove, 0, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(moves.size(), 3u);
+}
+
+TEST(DistributionBar, StoreConstructorDispatchesRedistributePair) {
+    LedgerStoreEnv env;
+    QtScheduler scheduler;
+    env.scheduler = &scheduler;
+    LedgerStore store(env);
+    LedgerState state;
+    state.requests = {member("a", "active", 600), member("b", "paused", 400)};
+    state.requests[0].days = {{"2026-01-05", 1}};
+    state.requests[1].days = {{"2026-01-05", 1}};
+    store.publish(state, {false, false});
+
+    QWidget view;
+    view.resize(520, 200);
+    auto* bar = new DistributionBar(store, &view);
+    bar->setGeometry(10, 10, 500, 120);
+    view.show();
+    bar->setState(store.state(), 1000);
+    test::settle();
+    const double width = bar->barRect().width();
+    QWidget* divider = bar->dividers().at(0);
+    sendMouse(divider, QEvent::MouseButtonPress, 6, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(divider, QEvent::MouseMove, 6 - width * 0.2, Qt::NoButton, Qt::LeftButton);
+    sendMouse(divider, QEvent::MouseButtonRelease, 6, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(test::waitUntil([&] { return store.state().requests[0].held < 600; }));
+    EXPECT_NEAR(store.state().requests[0].held, 400, 1e-6);
+    EXPECT_NEAR(store.state().requests[1].held, 600, 1e-6);
+}
