@@ -1,20 +1,14 @@
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
 #include "ledger/persistence.h"
-#include "shell/file_util.h"
 #include "shell/local_store.h"
-#include "support/qt_wait.h"
+#include "support/chronar_process.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <signal.h>
 
 namespace fs = std::filesystem;
 using namespace chronar;
@@ -23,12 +17,8 @@ using namespace chronar;
 // for about five seconds and stopped, it leaves a saved state in which each request grew by about
 // half of the elapsed seconds, with the idle and away bookkeeping reset and today in the day lists.
 TEST(LedgerRun, CollectsTimeAndSavesItOnTermination) {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString runtime = tmp.filePath("runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const fs::path dataDir = fs::path(tmp.filePath("data").toStdString()) / "cz.chronar.app";
+    test::ChronarProcess chronar;
+    const fs::path dataDir = chronar.dataDir();
     fs::create_directories(dataDir);
 
     LedgerState seeded;
@@ -52,28 +42,10 @@ TEST(LedgerRun, CollectsTimeAndSavesItOnTermination) {
         ASSERT_TRUE(store.set(kStateKey, toJsonText(seeded)));
     }
 
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", tmp.filePath("home"));
-    env.insert("XDG_DATA_HOME", tmp.filePath("data"));
-    env.insert("XDG_STATE_HOME", tmp.filePath("state"));
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    env.insert("CHRONAR_APP_ID", "cz.chronar.app");
-    env.insert("CHRONAR_API_BASE_URL", "");
-
-    QProcess chronar;
-    chronar.setProcessEnvironment(env);
-    chronar.setProcessChannelMode(QProcess::MergedChannels);
-    chronar.start(CHRONAR_EXECUTABLE, {});
-    ASSERT_TRUE(chronar.waitForStarted(5000));
-    const fs::path log = fs::path(tmp.filePath("state").toStdString()) / "cz.chronar.app" / "logs" / "Chronar.log";
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return test::readFile(log).find("event loop running") != std::string::npos; }, 10000))
-        << test::readFile(log);
+    ASSERT_TRUE(chronar.start()) << chronar.log();
     QThread::msleep(5000);
-    ::kill(static_cast<pid_t>(chronar.processId()), SIGTERM);
-    ASSERT_TRUE(chronar.waitForFinished(5000));
-    EXPECT_EQ(chronar.exitCode(), 0) << chronar.readAll().toStdString();
+    ASSERT_TRUE(chronar.stop(SIGTERM, 5000));
+    EXPECT_EQ(chronar.process().exitCode(), 0) << chronar.output();
 
     LocalStore store(dataDir / kLocalStoreFileName);
     const StoreRead main = store.get(kStateKey);
