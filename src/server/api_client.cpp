@@ -8,7 +8,8 @@ namespace chronar {
 
 namespace {
 
-HttpCall makeCall(const std::string& url, const ApiOptions& options, const std::optional<std::string>& token) {
+HttpCall makeCall(const std::string& url, const ApiOptions& options,
+                  const std::optional<std::string>& token) {
     HttpCall call;
     call.method = options.method;
     call.url = url;

@@ -24,7 +24,12 @@ public:
 
     // The parsed JSON body, or none for 204. Throws ApiError, the sign-in's failures, NetworkError
     // or JsonError.
-    QCoro::Task<std::optional<Json>> request(std::string path, ApiOptions options = {}) const;
+    QCoro::Task<std::optional<Json>> request(std::string path, ApiOptions options) const;
+    // A GET with the token. An overload rather than a default argument: GCC 12 miscompiles a
+    // default argument inside a co_await expression.
+    QCoro::Task<std::optional<Json>> request(std::string path) const {
+        return request(std::move(path), ApiOptions{});
+    }
 
 private:
     static QCoro::Task<std::optional<Json>> run(std::shared_ptr<SignInService> signIn, std::string path,

@@ -30,7 +30,8 @@ bool boolOr(const Json& object, const char* name, bool fallback = false) {
 std::int64_t integerOr(const Json& object, const char* name) {
     if (object.is_object()) {
         if (auto it = object.find(name); it != object.end() && it->is_number()) {
-            return it->is_number_float() ? static_cast<std::int64_t>(it->get<double>()) : it->get<std::int64_t>();
+            return it->is_number_float() ? static_cast<std::int64_t>(it->get<double>())
+                                         : it->get<std::int64_t>();
         }
     }
     return 0;
@@ -90,7 +91,8 @@ SubRequirement subRequirementFromJson(const Json& value) {
 Json toJson(const AssignableLists& lists) {
     Json helpdesk = Json::array();
     for (const auto& item : lists.helpdesk) {
-        Json j = {{"tno", item.tno}, {"project", item.project}, {"desc", item.desc}, {"priority", item.priority}};
+        Json j = {
+            {"tno", item.tno}, {"project", item.project}, {"desc", item.desc}, {"priority", item.priority}};
         if (item.resolved) {
             j["resolved"] = true;
         }

@@ -52,7 +52,7 @@ struct SubRequirement {
     std::string tno;
     std::int64_t subRequirementId = 0;
     std::int64_t requirementId = 0;
-    std::string requirementName;    // the request's description
+    std::string requirementName; // the request's description
     std::string projectName;
     std::string subRequirementName; // the task
     bool resolved = false;
@@ -78,7 +78,9 @@ public:
     virtual bool isStub() const = 0;
 
     // Reading and writing the ledger state go straight to the persistence.
-    QCoro::Task<LoadOutcome> load(LocalStore& store, CommandSurface* shell) { return loadLedger(store, shell); }
+    QCoro::Task<LoadOutcome> load(LocalStore& store, CommandSurface* shell) {
+        return loadLedger(store, shell);
+    }
     void save(LocalStore& store, CommandSurface* shell, const std::string& jsonText) {
         saveLedger(store, shell, jsonText);
     }

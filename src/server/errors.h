@@ -10,7 +10,8 @@ namespace chronar {
 
 class UiError : public std::runtime_error {
 public:
-    UiError(std::string name, const std::string& message) : std::runtime_error(message), name_(std::move(name)) {}
+    UiError(std::string name, const std::string& message)
+        : std::runtime_error(message), name_(std::move(name)) {}
     const std::string& name() const { return name_; }
     std::string message() const { return what(); }
 

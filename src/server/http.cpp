@@ -18,9 +18,11 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, HttpCall call) 
         request.setRawHeader(name, value);
     }
     const QByteArray verb = QByteArray::fromStdString(call.method);
-    QNetworkReply* raw = call.body ? network.sendCustomRequest(request, verb, QByteArray::fromStdString(*call.body))
-                                   : network.sendCustomRequest(request, verb);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
+    QNetworkReply* raw = call.body
+                             ? network.sendCustomRequest(request, verb, QByteArray::fromStdString(*call.body))
+                             : network.sendCustomRequest(request, verb);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        raw, [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

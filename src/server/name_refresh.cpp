@@ -8,7 +8,8 @@
 
 namespace chronar {
 
-std::vector<std::string> ticketsToRefresh(const LedgerState& state, std::string_view scope, std::string_view today) {
+std::vector<std::string> ticketsToRefresh(const LedgerState& state, std::string_view scope,
+                                          std::string_view today) {
     std::vector<std::string> tickets;
     std::set<std::string, std::less<>> seen;
     auto add = [&](const std::string& tno) {
@@ -61,7 +62,8 @@ QCoro::Task<std::optional<SubRequirement>> lookupOrNone(std::shared_ptr<Backend>
 
 QCoro::Task<void> NameRefresh::run(std::string scope) {
     auto self = shared_from_this();
-    if (!page_ || page_->role() != Role::Owner || inProgress_ || !page_->insideShell() || !signIn_->isConfigured()) {
+    if (!page_ || page_->role() != Role::Owner || inProgress_ || !page_->insideShell() ||
+        !signIn_->isConfigured()) {
         co_return;
     }
     const auto token = co_await signIn_->trySilent();

@@ -23,7 +23,8 @@ inline constexpr int kManualHistoryDays = 14;
 
 // The ticket numbers to look up, each once and exactly as written: active and paused requests,
 // and with scope "manual" the history entries completed on or after the day 14 days before today.
-std::vector<std::string> ticketsToRefresh(const LedgerState& state, std::string_view scope, std::string_view today);
+std::vector<std::string> ticketsToRefresh(const LedgerState& state, std::string_view scope,
+                                          std::string_view today);
 
 // {tno, project, desc, task} of one lookup, or nothing when all three names are empty.
 std::optional<Json> nameUpdate(const std::string& tno, const SubRequirement& record);

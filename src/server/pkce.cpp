@@ -31,15 +31,9 @@ std::string loopbackRedirectUri(int port) {
 
 std::string authorizationUrl(const AuthorizationRequest& r) {
     const FormPairs query = {
-        {"client_id", r.clientId},
-        {"redirect_uri", r.redirectUri},
-        {"response_type", "code"},
-        {"scope", kOauthScope},
-        {"code_challenge", r.challenge},
-        {"code_challenge_method", "S256"},
-        {"state", r.state},
-        {"access_type", "offline"},
-        {"prompt", "select_account consent"},
+        {"client_id", r.clientId}, {"redirect_uri", r.redirectUri}, {"response_type", "code"},
+        {"scope", kOauthScope},    {"code_challenge", r.challenge}, {"code_challenge_method", "S256"},
+        {"state", r.state},        {"access_type", "offline"},      {"prompt", "select_account consent"},
         {"hd", r.hostedDomain},
     };
     return r.endpoint + "?" + formEncode(query);

@@ -29,8 +29,9 @@ ServerServices& installServerServices(Page& page, const Config& config) {
     }
     auto* services = new ServerServices(page, config);
     if (page.role() == Role::Owner) {
-        std::weak_ptr<NameRefresh> refresh = services->nameRefresh() ? services->nameRefresh()->weak_from_this()
-                                                                      : std::weak_ptr<NameRefresh>();
+        std::weak_ptr<NameRefresh> refresh = services->nameRefresh()
+                                                 ? services->nameRefresh()->weak_from_this()
+                                                 : std::weak_ptr<NameRefresh>();
         page.setNameRefresh([refresh](const std::string& scope) {
             if (auto r = refresh.lock()) {
                 r->run(scope);

@@ -13,8 +13,7 @@
 
 namespace chronar {
 
-template <class T>
-class SharedTask {
+template <class T> class SharedTask {
     struct State {
         bool done = false;
         std::optional<T> value;
@@ -26,7 +25,7 @@ public:
     SharedTask() = default;
 
     // Starts driving the task. `onDone` runs when it has ended, before any waiter resumes.
-    static SharedTask start(QCoro::Task<T> task, std::function<void()> onDone = {}) {
+    static SharedTask start(QCoro::Task<T> task, std::function<void()> onDone) {
         SharedTask shared;
         shared.state_ = std::make_shared<State>();
         drive(shared.state_, std::move(task), std::move(onDone));
@@ -54,7 +53,8 @@ public:
     }
 
 private:
-    static QCoro::Task<void> drive(std::shared_ptr<State> state, QCoro::Task<T> task, std::function<void()> onDone) {
+    static QCoro::Task<void> drive(std::shared_ptr<State> state, QCoro::Task<T> task,
+                                   std::function<void()> onDone) {
         try {
             state->value.emplace(co_await task);
         } catch (...) {

@@ -36,10 +36,7 @@ std::optional<std::int64_t> readExpiry(const Json& answer) {
     if (!text) {
         return std::nullopt;
     }
-    QDateTime when = QDateTime::fromString(QString::fromStdString(*text), Qt::ISODateWithMs);
-    if (!when.isValid()) {
-        when = QDateTime::fromString(QString::fromStdString(*text), Qt::ISODate);
-    }
+    const QDateTime when = QDateTime::fromString(QString::fromStdString(*text), Qt::ISODateWithMs);
     if (!when.isValid()) {
         return std::nullopt;
     }
@@ -81,7 +78,8 @@ QCoro::Task<std::string> SignInService::forceRefresh() {
 QCoro::Task<std::string> SignInService::obtain(bool force) {
     auto self = shared_from_this();
     if (!force && tokenValid()) {
-        co_return *token_;
+        // A copy: QCoro moves from an lvalue handed to co_return.
+        co_return std::string(*token_);
     }
     SharedTask<std::string> op = inFlight_;
     if (!op.valid()) {
@@ -117,7 +115,7 @@ QCoro::Task<std::string> SignInService::signIn() {
 QCoro::Task<std::optional<std::string>> SignInService::trySilent() {
     auto self = shared_from_this();
     if (tokenValid()) {
-        co_return token_;
+        co_return std::optional<std::string>(token_);
     }
     SharedTask<std::optional<std::string>> op = silentInFlight_;
     if (!op.valid()) {
@@ -249,8 +247,8 @@ QCoro::Task<std::string> SignInService::interactiveSignIn() {
     const auto port = portValue.get<std::uint16_t>();
     pendingPort_ = port;
     const std::string redirectUri = loopbackRedirectUri(port);
-    const std::string url = authorizationUrl(
-        {config_.googleAuthEndpoint, config_.googleClientId, redirectUri, challenge, state, config_.googleHostedDomain});
+    const std::string url = authorizationUrl({config_.googleAuthEndpoint, config_.googleClientId, redirectUri,
+                                              challenge, state, config_.googleHostedDomain});
 
     // Listen before the browser opens, so that a fast redirect can't come too early.
     Json redirectArgs = {{"port", port}};

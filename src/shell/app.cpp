@@ -1,9 +1,12 @@
 #include "shell/app.h"
 
+#include "shell/autostart.h"
 #include "shell/logging.h"
 #include "shell/oauth_commands.h"
 #include "shell/signal_quit.h"
 #include "shell/state_file.h"
+#include "shell/tray.h"
+#include "shell/windows.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -30,20 +33,55 @@ Shell::Shell(Options options) : options_(std::move(options)), pagesRoot_(std::ma
 }
 
 Shell::~Shell() {
+    releaseScreen();
     pagesRoot_.reset();
+}
+
+WindowOps* Shell::windowOps() {
+    return shellWindows_.get();
+}
+
+void Shell::createWindowSet() {
+    shellWindows_ = std::make_unique<ShellWindows>(windows(), &bus_);
+    shellWindows_->showInitial();
+    shellLog()->info("window set: {} windows created", windows().size());
+}
+
+void Shell::runSetupStep(std::optional<ActivitySources> probeSources) {
+    if (!shellWindows_) {
+        throw FatalConfigError("strip window");
+    }
+    startupPlacement(*shellWindows_);
+    tray_ = std::make_unique<Tray>(shellWindows_.get(), bus_);
+    ActivityProbe::Options probeOptions;
+    if (probeSources) {
+        probeOptions.sources = std::move(*probeSources);
+    }
+    probe_ = std::make_unique<ActivityProbe>(bus_, std::move(probeOptions));
+    probe_->start();
+}
+
+void Shell::releaseScreen() {
+    // Nothing reports any more, then the windows go while the pages their views read still exist.
+    probe_.reset();
+    tray_.reset();
+    shellWindows_.reset();
 }
 
 void Shell::start(const StartHooks& hooks) {
     auto log = shellLog();
     // Step 2, the opener: kept in the options and used by the commands below.
     // Step 3: the empty OauthState is a member, created with the shell.
-    // Step 4, the updater; 6, deep links; 7, start at login: registered here once they exist.
+    // Step 4, the updater; 6, deep links: registered here once they exist.
     // Step 5, process restart: restartProcess() needs nothing registered.
+    // Step 7: start at login, for this very program.
+    autostart_ = makeAutostart(options_.config.appId, QCoreApplication::applicationFilePath().toStdString());
 
     // Step 9: the command handler.
     registerStateFileCommands(commands_, options_.dataDir);
     registerShellServices(commands_, {options_.opener, options_.logDir});
     registerSignInCommands(commands_, oauth_, options_.config);
+    registerWindowCommands(commands_, [this] { return windowOps(); });
 
     // Step 10: the windows, their pages, then the setup step.
     if (hooks.createWindows) {
@@ -63,6 +101,7 @@ void Shell::start(const StartHooks& hooks) {
 int Shell::exec() {
     QTimer::singleShot(0, [] { shellLog()->info("event loop running"); });
     const int code = QCoreApplication::exec();
+    releaseScreen();
     // The pages saved on aboutToQuit; what they broadcast meanwhile is still queued. Broadcasts
     // from those listeners go to the next round, so give it a few.
     for (int round = 0; round < 3; ++round) {

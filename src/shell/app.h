@@ -1,6 +1,7 @@
 // The shell: what the process owns from start to exit, and the start routine.
 #pragma once
 
+#include "shell/activity_probe.h"
 #include "shell/command_surface.h"
 #include "shell/config.h"
 #include "shell/event_bus.h"
@@ -14,11 +15,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace chronar {
 
+class Autostart;
 class Shell;
+class ShellWindows;
 class SignalQuit;
+class Tray;
+class WindowOps;
 
 // Where later parts of the program hook into the start routine.
 struct StartHooks {
@@ -57,6 +63,21 @@ public:
     OauthState& oauth() { return oauth_; }
     const std::vector<WindowConfig>& windows() const { return windowSet(); }
     QObject& pagesRoot() { return *pagesRoot_; }
+    // Start at login; exists once start() has begun.
+    Autostart* autostart() { return autostart_.get(); }
+    // The window set on screen; null until createWindowSet().
+    ShellWindows* shellWindows() { return shellWindows_.get(); }
+    WindowOps* windowOps();
+
+    // The window set from windows(): every window created with its configured flags, size and
+    // place, the visible-at-start ones shown; the show, hide and work-area commands answer from now
+    // on. The createWindows hook of the program.
+    void createWindowSet();
+    // The setup step: the overlays placed on the primary display and the strip made click-through,
+    // the tray, then the activity probe. The setup hook of the program. The probe reads this
+    // session's idle and lock state unless `probeSources` names others. Throws FatalConfigError
+    // without a strip window, std::runtime_error when the tray can't be made or the probe can't start.
+    void runSetupStep(std::optional<ActivitySources> probeSources = std::nullopt);
 
     // Registers the facilities and the command handler, creates the windows and the pages and runs
     // the setup step. Throws on a fatal failure (FatalConfigError and others).
@@ -67,12 +88,19 @@ public:
     int exec();
 
 private:
+    // Stops the probe and drops the tray and the windows (with the views they host).
+    void releaseScreen();
+
     Options options_;
     EventBus bus_;
     CommandSurface commands_;
     std::unique_ptr<LocalStore> store_;
     OauthState oauth_;
     std::unique_ptr<SignalQuit> signalQuit_;
+    std::unique_ptr<Autostart> autostart_;
+    std::unique_ptr<ShellWindows> shellWindows_;
+    std::unique_ptr<Tray> tray_;
+    std::unique_ptr<ActivityProbe> probe_;
     // Last member: the pages go first, while everything they use still exists.
     std::unique_ptr<QObject> pagesRoot_;
 };

@@ -23,8 +23,10 @@ QCoro::Task<Json> redirect(OauthState& state, std::uint16_t port) {
     RedirectWait wait = claimRedirectWait(state, port);
     const auto flag = wait.cancel;
     WaitOutcome outcome;
+    auto work = [wait = std::move(wait)]() mutable { return waitForRedirect(std::move(wait)); };
+    QCoro::Task<WaitOutcome> waiting = runOnWorker(std::move(work));
     try {
-        outcome = co_await runOnWorker([wait = std::move(wait)]() mutable { return waitForRedirect(std::move(wait)); });
+        outcome = co_await waiting;
     } catch (const std::exception& e) {
         outcome = {false, e.what()};
     }
@@ -98,8 +100,9 @@ void registerSignInCommands(CommandSurface& commands, OauthState& state, const C
     commands.setHandler("secret_set", [store](Json args) {
         return secretSet(store, args.at("key").get<std::string>(), args.at("value").get<std::string>());
     });
-    commands.setHandler("secret_delete",
-                        [store](Json args) { return secretDelete(store, args.at("key").get<std::string>()); });
+    commands.setHandler("secret_delete", [store](Json args) {
+        return secretDelete(store, args.at("key").get<std::string>());
+    });
 }
 
 } // namespace chronar

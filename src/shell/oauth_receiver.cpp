@@ -57,10 +57,14 @@ public:
         ::setsockopt(fd_, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
 #endif
     }
-    ~Connection() { ::close(fd_); }
+    ~Connection() {
+        ::close(fd_);
+    }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
-    int fd() const { return fd_; }
+    int fd() const {
+        return fd_;
+    }
 
 private:
     int fd_;
@@ -114,7 +118,9 @@ WaitOutcome readRequestLine(int fd, Clock::time_point deadline, std::string& lin
 
 // The second piece of the line split at runs of white space, or empty.
 std::string requestTarget(const std::string& line) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    };
     std::size_t i = 0;
     int piece = 0;
     while (i < line.size()) {
@@ -252,7 +258,8 @@ WaitOutcome waitForRedirect(RedirectWait wait) {
     }
 }
 
-void releaseCancelFlag(OauthState& state, std::uint16_t port, const std::shared_ptr<std::atomic<bool>>& flag) {
+void releaseCancelFlag(OauthState& state, std::uint16_t port,
+                       const std::shared_ptr<std::atomic<bool>>& flag) {
     std::lock_guard lock(state.cancelFlagsMutex);
     auto it = state.cancelFlags.find(port);
     if (it != state.cancelFlags.end() && it->second == flag) {

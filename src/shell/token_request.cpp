@@ -24,7 +24,8 @@ bool tokenUrlAllowed(const std::string& url) {
     }
     const QString host = parsed.host().toLower();
     return scheme == QLatin1String("http") &&
-           (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1"));
+           (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+            host == QLatin1String("::1"));
 }
 
 QCoro::Task<std::string> postTokenForm(QNetworkAccessManager& network, std::string url, FormPairs form) {
@@ -32,7 +33,8 @@ QCoro::Task<std::string> postTokenForm(QNetworkAccessManager& network, std::stri
         throw CommandFailure("token requests go over https only");
     }
     QNetworkRequest request(QUrl(QString::fromStdString(url)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
     const std::string body = formEncode(form);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         network.post(request, QByteArray::fromStdString(body)), [](QNetworkReply* r) { r->deleteLater(); });

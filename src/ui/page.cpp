@@ -14,6 +14,11 @@ std::map<std::string, ViewFactory>& viewFactories() {
     return factories;
 }
 
+ThemeApplier& themeApplier() {
+    static ThemeApplier applier;
+    return applier;
+}
+
 // Loads the stored state and prepares the recovery notice the owner gives after publishing it.
 QCoro::Task<LoadedLedger> loadFromStorage(LocalStore* store, CommandSurface* commands) {
     LoadedLedger loaded;
@@ -50,6 +55,8 @@ std::string viewNameForLabel(const std::optional<std::string>& win) {
     return "preview";
 }
 
+void registerThemeApplier(ThemeApplier applier) { themeApplier() = std::move(applier); }
+
 void registerView(const std::string& viewName, ViewFactory factory) {
     viewFactories()[viewName] = std::move(factory);
 }
@@ -57,6 +64,9 @@ void registerView(const std::string& viewName, ViewFactory factory) {
 Page::Page(std::optional<std::string> win, PageEnv env, QObject* parent)
     : QObject(parent), win_(std::move(win)), env_(std::move(env)), role_(roleForLabel(win_)),
       viewName_(viewNameForLabel(win_)) {
+    if (!env_.applyTheme) {
+        env_.applyTheme = themeApplier();
+    }
     if (!env_.scheduler) {
         ownScheduler_ = std::make_unique<QtScheduler>();
         env_.scheduler = ownScheduler_.get();
@@ -112,6 +122,10 @@ void Page::start() {
         view_ = std::make_unique<QWidget>();
     }
     view_->setObjectName(QString::fromStdString(viewName_));
+    // The theme was applied before the view existed; now it has something to wear it.
+    if (env_.applyTheme) {
+        env_.applyTheme(*this, themeName(settings_->current()));
+    }
 }
 
 void Page::unload() { ledger_->unload(); }

@@ -20,7 +20,9 @@
 
 namespace chronar {
 
+class Autostart;
 class Page;
+class WindowOps;
 
 // What a page is given. Without a bus and commands it is a page outside the native shell.
 struct PageEnv {
@@ -31,6 +33,10 @@ struct PageEnv {
     Scheduler* scheduler = nullptr;
     // Applies a theme name to this page's window; empty until the theme lands.
     std::function<void(Page&, const std::string&)> applyTheme;
+    // The window shell's operations on this and the other windows; null outside the shell.
+    WindowOps* windows = nullptr;
+    // Start at login (the settings window switches it); null outside the shell.
+    Autostart* autostart = nullptr;
 };
 
 // The role of a window's ledger store, from its label: exactly "strip" or no label owns the ledger.
@@ -40,6 +46,9 @@ Role roleForLabel(const std::optional<std::string>& win);
 std::string viewNameForLabel(const std::optional<std::string>& win);
 
 using ViewFactory = std::function<std::unique_ptr<QWidget>(Page&)>;
+using ThemeApplier = std::function<void(Page&, const std::string&)>;
+// How pages whose environment names no theme applier wear their theme (set once, by the views).
+void registerThemeApplier(ThemeApplier applier);
 // Views register here as they are built; a view name without a factory shows an empty widget.
 void registerView(const std::string& viewName, ViewFactory factory);
 
@@ -64,9 +73,16 @@ public:
     EventBus* bus() { return env_.bus; }
     CommandSurface* commands() { return env_.commands; }
     LocalStore* store() { return env_.store; }
-    QWidget* view() { return view_.get(); }
+    Scheduler& scheduler() { return *env_.scheduler; }
+    WindowOps* windows() { return env_.windows; }
+    Autostart* autostart() { return env_.autostart; }
+    // The view, also after a window took it to host it (until the window destroys it).
+    QWidget* view() { return view_ ? view_.get() : hostedView_.data(); }
     // Takes the view out of the page, e.g. for a window that hosts it.
-    std::unique_ptr<QWidget> takeView() { return std::move(view_); }
+    std::unique_ptr<QWidget> takeView() {
+        hostedView_ = view_.get();
+        return std::move(view_);
+    }
 
     // Where the owner's name refresh hooks in (set by the server layer).
     void setNameRefresh(std::function<void(const std::string& scope)> refresh);
@@ -84,6 +100,7 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<LedgerStore> ledger_;
     std::unique_ptr<QWidget> view_;
+    QPointer<QWidget> hostedView_;
     std::function<void(const std::string&)> nameRefresh_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/page_set.h"
 
 #include "shell/app.h"
+#include "shell/windows.h"
 
 #include <QCoreApplication>
 
@@ -14,6 +15,8 @@ std::vector<Page*> createPageSet(Shell& shell, const std::function<void(Page&)>&
     env.bus = &shell.bus();
     env.commands = &shell.commands();
     env.store = &shell.store();
+    env.windows = shell.windowOps();
+    env.autostart = shell.autostart();
     for (const auto& window : shell.windows()) {
         auto* page = new Page(window.label, env, &shell.pagesRoot());
         if (install) {
@@ -27,6 +30,10 @@ std::vector<Page*> createPageSet(Shell& shell, const std::function<void(Page&)>&
     }
     for (Page* page : pages) {
         page->start();
+        // Each window shows its page's view; the window owns it from now on.
+        if (ShellWindows* windows = shell.shellWindows(); windows && page->win()) {
+            windows->host(*page->win(), page->takeView());
+        }
     }
     spdlog::info("{} pages started", pages.size());
     return pages;

@@ -11,7 +11,7 @@ namespace chronar {
 class Shell;
 
 // Creates and starts a page for every window of the shell's window set (children of the shell's
-// pages root). The owner page saves when the application is about to quit. `install` runs for
+// pages root); when the shell has its windows on screen, each window hosts its page's view. The owner page saves when the application is about to quit. `install` runs for
 // every page before it starts (server services, views).
 std::vector<Page*> createPageSet(Shell& shell, const std::function<void(Page&)>& install = {});
 

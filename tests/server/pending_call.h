@@ -13,8 +13,7 @@
 
 namespace chronar::test {
 
-template <class T>
-struct Pending {
+template <class T> struct Pending {
     bool done = false;
     std::optional<T> value;
     // The failure's text and what kind it was: "command", "AuthError", "ApiError", ... or "other".
@@ -26,8 +25,7 @@ struct Pending {
 
 namespace detail {
 
-template <class T>
-QCoro::Task<void> collect(std::shared_ptr<Pending<T>> pending, QCoro::Task<T> task) {
+template <class T> QCoro::Task<void> collect(std::shared_ptr<Pending<T>> pending, QCoro::Task<T> task) {
     try {
         pending->value.emplace(co_await task);
     } catch (const CommandFailure& e) {
@@ -64,8 +62,7 @@ inline QCoro::Task<void> collectVoid(std::shared_ptr<Pending<bool>> pending, QCo
 
 } // namespace detail
 
-template <class T>
-std::shared_ptr<Pending<T>> start(QCoro::Task<T> task) {
+template <class T> std::shared_ptr<Pending<T>> start(QCoro::Task<T> task) {
     auto pending = std::make_shared<Pending<T>>();
     detail::collect(pending, std::move(task));
     return pending;

@@ -47,11 +47,11 @@ TEST(FormEncoding, Utf8Check) {
         {"plain", true},
         {"Přihlášení ✅", true},
         {"\xF0\x9F\x98\x80", true},
-        {"\xC3\x28", false},     // broken continuation
-        {"\xC0\xAF", false},     // overlong "/"
-        {"\xED\xA0\x80", false}, // surrogate
+        {"\xC3\x28", false},         // broken continuation
+        {"\xC0\xAF", false},         // overlong "/"
+        {"\xED\xA0\x80", false},     // surrogate
         {"\xF4\x90\x80\x80", false}, // past U+10FFFF
-        {"\xE2\x9C", false},     // cut short
+        {"\xE2\x9C", false},         // cut short
         {"\xFF", false},
     };
     for (const auto& [bytes, valid] : cases) {

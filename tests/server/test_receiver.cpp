@@ -1,7 +1,7 @@
 // The loop-back receiver through the command surface: real sockets on 127.0.0.1, the wait on its
 // worker thread, cancel, the deadline and the bounded request-line read.
-#include "server/raw_client.h"
 #include "server/pending_call.h"
+#include "server/raw_client.h"
 #include "shell/oauth_commands.h"
 #include "shell/oauth_receiver.h"
 #include "support/qt_wait.h"
@@ -88,9 +88,9 @@ TEST_F(Receiver, ListensOnTheLoopbackInterfaceOnly) {
 TEST_F(Receiver, BrowserRequestIsAnsweredAndItsTargetIsTheResult) {
     const auto port = listen();
     auto call = redirect(port);
-    auto client = test::exchangeRaw(port,
-                                    "GET /callback?state=abc&code=4%2F0A HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                    "User-Agent: test\r\n\r\n");
+    auto client =
+        test::exchangeRaw(port, "GET /callback?state=abc&code=4%2F0A HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "User-Agent: test\r\n\r\n");
     waitDone(call);
     ASSERT_TRUE(call->value) << call->failure;
     EXPECT_EQ(*call->value, "/callback?state=abc&code=4%2F0A");
@@ -109,8 +109,10 @@ TEST_F(Receiver, RequestTargetIsTheSecondPieceOfTheFirstLine) {
         std::string target;
     };
     const Case cases[] = {
-        {"site icon first", "GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n", test::AfterSending::KeepOpen, "/favicon.ico"},
-        {"runs of white space", "  GET \t /cb?x=1   HTTP/1.1\r\n\r\n", test::AfterSending::KeepOpen, "/cb?x=1"},
+        {"site icon first", "GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n", test::AfterSending::KeepOpen,
+         "/favicon.ico"},
+        {"runs of white space", "  GET \t /cb?x=1   HTTP/1.1\r\n\r\n", test::AfterSending::KeepOpen,
+         "/cb?x=1"},
         {"one piece only", "GET\r\n", test::AfterSending::KeepOpen, ""},
         {"line without line feed", "GET /end HTTP/1.1", test::AfterSending::CloseWriting, "/end"},
         {"nothing sent", "", test::AfterSending::CloseWriting, ""},

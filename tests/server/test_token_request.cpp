@@ -32,7 +32,8 @@ protected:
     }
 
     std::shared_ptr<test::Pending<Json>> post(const std::string& url, Json form) {
-        return test::start(commands.invoke("oauth_token_request", {{"tokenUrl", url}, {"form", std::move(form)}}));
+        return test::start(
+            commands.invoke("oauth_token_request", {{"tokenUrl", url}, {"form", std::move(form)}}));
     }
 
     void waitDone(const std::shared_ptr<test::Pending<Json>>& call) {
@@ -47,7 +48,8 @@ protected:
 } // namespace
 
 TEST_F(TokenRequest, PostsTheFormEncodedAndGivesTheBody) {
-    const Json form = {{"code", "4/0Ab+c d&e=f"}, {"redirect_uri", "http://127.0.0.1:5555/callback"},
+    const Json form = {{"code", "4/0Ab+c d&e=f"},
+                       {"redirect_uri", "http://127.0.0.1:5555/callback"},
                        {"note", "Přihlášení ✅"}};
     auto call = post(endpoint.baseUrl() + "/token", form);
     waitDone(call);
@@ -71,7 +73,8 @@ TEST_F(TokenRequest, PostsTheFormEncodedAndGivesTheBody) {
 TEST_F(TokenRequest, ErrorStatusesStillGiveTheBody) {
     for (const int status : {400, 401, 500}) {
         SCOPED_TRACE(status);
-        endpoint.answer = HttpResponse::json(status, R"({"error":"invalid_grant","error_description":"Bad Request"})");
+        endpoint.answer =
+            HttpResponse::json(status, R"({"error":"invalid_grant","error_description":"Bad Request"})");
         auto call = post(endpoint.baseUrl() + "/token", Json::object());
         waitDone(call);
         ASSERT_TRUE(call->value) << call->failure;

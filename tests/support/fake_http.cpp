@@ -91,7 +91,8 @@ void FakeHttpServer::onReadable(QTcpSocket* socket) {
         const QByteArray line = lines[i].trimmed();
         const int colon = static_cast<int>(line.indexOf(':'));
         if (colon > 0) {
-            request.headers[line.left(colon).trimmed().toLower().toStdString()] = line.mid(colon + 1).trimmed().toStdString();
+            request.headers[line.left(colon).trimmed().toLower().toStdString()] =
+                line.mid(colon + 1).trimmed().toStdString();
         }
     }
     const int length = QByteArray::fromStdString(request.header("content-length")).toInt();
@@ -104,7 +105,8 @@ void FakeHttpServer::onReadable(QTcpSocket* socket) {
     requests_.push_back(request);
     const HttpResponse response = handle(requests_.back());
 
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reasonPhrase(response.status) + "\r\n";
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(response.status) + " " + reasonPhrase(response.status) + "\r\n";
     if (!response.contentType.empty() && !response.body.empty()) {
         out += "Content-Type: " + QByteArray::fromStdString(response.contentType) + "\r\n";
     }

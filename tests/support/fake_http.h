@@ -19,9 +19,9 @@ namespace chronar::test {
 
 struct HttpRequest {
     std::string method;
-    std::string target;  // as sent: path and query, still percent-encoded
-    std::string path;    // the target before "?"
-    std::string query;   // the target after "?"
+    std::string target;                         // as sent: path and query, still percent-encoded
+    std::string path;                           // the target before "?"
+    std::string query;                          // the target after "?"
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
 
@@ -32,6 +32,9 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
+    HttpResponse(int status = 200, std::string body = {}, std::string contentType = "application/json")
+        : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+
     int status = 200;
     std::string body;
     std::string contentType = "application/json";

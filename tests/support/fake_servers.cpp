@@ -56,7 +56,8 @@ std::string percentDecoded(const std::string& text, bool plusIsSpace) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+' && plusIsSpace) {
             out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+        } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
+                   hexDigit(text[i + 2]) >= 0) {
             out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
             i += 2;
         } else {
@@ -125,11 +126,13 @@ HttpResponse FakeCompanyServer::signIn(const HttpRequest& request) {
             : QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + tokenLifetimeMs, Qt::UTC)
                   .toString(Qt::ISODateWithMs)
                   .toStdString();
-    return HttpResponse::json(200, FakeJson{{"token", token}, {"expiresAt", expiresAt}, {"user", user}}.dump());
+    return HttpResponse::json(200,
+                              FakeJson{{"token", token}, {"expiresAt", expiresAt}, {"user", user}}.dump());
 }
 
 HttpResponse FakeCompanyServer::handle(const HttpRequest& request) {
-    if (auto it = scripts_.find(request.method + " " + request.path); it != scripts_.end() && !it->second.empty()) {
+    if (auto it = scripts_.find(request.method + " " + request.path);
+        it != scripts_.end() && !it->second.empty()) {
         HttpResponse response = it->second.front();
         it->second.pop_front();
         return response;
@@ -158,7 +161,8 @@ HttpResponse FakeCompanyServer::handle(const HttpRequest& request) {
         }
         const std::string tno = percentDecoded(segment, false);
         lookedUp.push_back(tno);
-        HttpResponse response = HttpResponse::json(404, R"({"detail":"Požadavek neexistuje.","code":"not_found"})");
+        HttpResponse response =
+            HttpResponse::json(404, R"({"detail":"Požadavek neexistuje.","code":"not_found"})");
         if (auto record = subRequirements.find(tno); record != subRequirements.end()) {
             response = HttpResponse::json(200, record->second.dump());
         }
@@ -259,7 +263,9 @@ HttpResponse FakeIdentityProvider::token(const HttpRequest& request) {
             return tokenError("redirect_uri_mismatch", "Bad Request");
         }
         issuedIdTokens.push_back(idToken);
-        FakeJson answer = {{"access_token", "access-" + idToken}, {"expires_in", 3599}, {"id_token", idToken},
+        FakeJson answer = {{"access_token", "access-" + idToken},
+                           {"expires_in", 3599},
+                           {"id_token", idToken},
                            {"token_type", "Bearer"}};
         if (issueRefreshToken) {
             const std::string refresh = "1//refresh-" + std::to_string(serial_);
@@ -274,7 +280,8 @@ HttpResponse FakeIdentityProvider::token(const HttpRequest& request) {
             return tokenError("invalid_grant", "Token has been expired or revoked.");
         }
         issuedIdTokens.push_back(idToken);
-        return HttpResponse::json(200, FakeJson{{"access_token", "access-" + idToken}, {"id_token", idToken}}.dump());
+        return HttpResponse::json(
+            200, FakeJson{{"access_token", "access-" + idToken}, {"id_token", idToken}}.dump());
     }
     return tokenError("unsupported_grant_type", "Invalid grant_type.");
 }

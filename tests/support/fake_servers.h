@@ -35,7 +35,8 @@ public:
     // The sign-in answer: the token lives this long (ms from now), or expiresAt is given verbatim.
     std::int64_t tokenLifetimeMs = 3600 * 1000;
     std::string expiresAtOverride;
-    FakeJson user = {{"firstName", "Jana"}, {"lastName", "Nováková"}, {"shortName", "JNO"}, {"email", "jana@firma.test"}};
+    FakeJson user = {
+        {"firstName", "Jana"}, {"lastName", "Nováková"}, {"shortName", "JNO"}, {"email", "jana@firma.test"}};
 
     FakeJson assignable = FakeJson::object();
     // Sub-requirement records by ticket number (decoded); unknown numbers get 404.

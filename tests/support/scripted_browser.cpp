@@ -43,8 +43,9 @@ void ScriptedBrowser::open(const std::string& url) {
 }
 
 void ScriptedBrowser::visitLoopback(const QUrl& url, std::function<void()> then) {
-    loopbackTargets.push_back(url.path(QUrl::FullyEncoded).toStdString() +
-                              (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : std::string()));
+    loopbackTargets.push_back(
+        url.path(QUrl::FullyEncoded).toStdString() +
+        (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : std::string()));
     QNetworkReply* reply = network_.get(QNetworkRequest(url));
     connect(reply, &QNetworkReply::finished, this, [this, reply, then = std::move(then)] {
         reply->deleteLater();

@@ -14,7 +14,9 @@ QEasingCurve bezier(double x1, double y1, double x2, double y2) {
     return curve;
 }
 
-double lerp(double from, double to, double t) { return from + (to - from) * t; }
+double lerp(double from, double to, double t) {
+    return from + (to - from) * t;
+}
 
 // Three keyframes at 0, 50 % and 100 %: start, middle, start again.
 double threeKeyframes(double ends, double middle, double progress, const QEasingCurve& easing) {
@@ -54,21 +56,30 @@ AnimationFrame animationFrame(AnimationName name, double progress, const QEasing
     return {};
 }
 
-QEasingCurve cssEase() { return bezier(0.25, 0.1, 0.25, 1); }
-QEasingCurve cssEaseInOut() { return bezier(0.42, 0, 0.58, 1); }
-QEasingCurve cssEaseOut() { return bezier(0, 0, 0.58, 1); }
+QEasingCurve cssEase() {
+    return bezier(0.25, 0.1, 0.25, 1);
+}
+QEasingCurve cssEaseInOut() {
+    return bezier(0.42, 0, 0.58, 1);
+}
+QEasingCurve cssEaseOut() {
+    return bezier(0, 0, 0.58, 1);
+}
 
-QVariantAnimation* startAnimation(QObject* owner, AnimationName name, int durationMs, const QEasingCurve& easing,
-                                  int loops, std::function<void(const AnimationFrame&)> onFrame) {
+QVariantAnimation* startAnimation(QObject* owner, AnimationName name, int durationMs,
+                                  const QEasingCurve& easing, int loops,
+                                  std::function<void(const AnimationFrame&)> onFrame) {
     auto* animation = new QVariantAnimation(owner);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setDuration(std::max(1, durationMs));
     animation->setLoopCount(loops);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
-                     [name, easing, onFrame = std::move(onFrame)](const QVariant& value) {
-                         onFrame(animationFrame(name, value.toDouble(), easing));
-                     });
+    auto frame = [name, easing, onFrame = std::move(onFrame)](const QVariant& value) {
+        onFrame(animationFrame(name, value.toDouble(), easing));
+    };
+    // The first frame is drawn at once; the animation reports only changes after it.
+    frame(QVariant(0.0));
+    QObject::connect(animation, &QVariantAnimation::valueChanged, animation, frame);
     animation->start();
     return animation;
 }

@@ -30,7 +30,8 @@ struct AnimationFrame {
 
 // The frame at `progress` (0..1) of one cycle. Like CSS keyframes, the easing applies to each
 // stretch between two keyframes on its own.
-AnimationFrame animationFrame(AnimationName name, double progress, const QEasingCurve& easing = QEasingCurve());
+AnimationFrame animationFrame(AnimationName name, double progress,
+                              const QEasingCurve& easing = QEasingCurve());
 
 // CSS timing functions.
 QEasingCurve cssEase();
@@ -41,7 +42,8 @@ inline constexpr int kEndless = -1;
 
 // Starts a named animation owned by `owner` (it stops when the owner goes). `loops` is a count of
 // cycles or kEndless. Call stop() or delete the returned object to end it early.
-QVariantAnimation* startAnimation(QObject* owner, AnimationName name, int durationMs, const QEasingCurve& easing,
-                                  int loops, std::function<void(const AnimationFrame&)> onFrame);
+QVariantAnimation* startAnimation(QObject* owner, AnimationName name, int durationMs,
+                                  const QEasingCurve& easing, int loops,
+                                  std::function<void(const AnimationFrame&)> onFrame);
 
 } // namespace chronar

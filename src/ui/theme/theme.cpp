@@ -11,7 +11,9 @@ namespace chronar {
 
 namespace {
 
-QColor rgba(int r, int g, int b, double alpha) { return QColor(r, g, b, static_cast<int>(std::lround(alpha * 255))); }
+QColor rgba(int r, int g, int b, double alpha) {
+    return QColor(r, g, b, static_cast<int>(std::lround(alpha * 255)));
+}
 
 ThemeTokens makeDark() {
     ThemeTokens t;
@@ -78,7 +80,8 @@ QFont makeFont(const QStringList& families, QFont::StyleHint hint, double px, in
     font.setPointSizeF(pointsForPixels(px));
     font.setWeight(static_cast<QFont::Weight>(weight));
     // Grey-scale antialiasing everywhere.
-    font.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    font.setStyleStrategy(
+        static_cast<QFont::StyleStrategy>(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     return font;
 }
 
@@ -89,7 +92,9 @@ QString systemFamily(QFontDatabase::SystemFont which) {
     return QFontDatabase::systemFont(which).family();
 }
 
-std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
 
 } // namespace
 
@@ -137,18 +142,38 @@ const ThemeTokens& lightTheme() {
     return tokens;
 }
 
-const ThemeTokens& themeTokens(std::string_view name) { return name == kThemeLight ? lightTheme() : darkTheme(); }
+const ThemeTokens& themeTokens(std::string_view name) {
+    return name == kThemeLight ? lightTheme() : darkTheme();
+}
 
 namespace fixed {
-QColor white() { return QColor(255, 255, 255); }
-QColor pausedTint() { return rgba(255, 93, 93, .16); }
-QColor pausedRing() { return rgba(255, 93, 93, .2); }
-QColor snoozeBoxFill() { return rgba(255, 60, 60, .1); }
-QColor snoozeBoxBorder() { return rgba(255, 60, 60, .3); }
-QColor dangerMenuHover() { return rgba(255, 93, 93, .14); }
-QColor amberFill() { return rgba(255, 176, 32, .12); }
-QColor amberBorder() { return rgba(255, 176, 32, .5); }
-QColor backdrop() { return rgba(0, 0, 0, .55); }
+QColor white() {
+    return QColor(255, 255, 255);
+}
+QColor pausedTint() {
+    return rgba(255, 93, 93, .16);
+}
+QColor pausedRing() {
+    return rgba(255, 93, 93, .2);
+}
+QColor snoozeBoxFill() {
+    return rgba(255, 60, 60, .1);
+}
+QColor snoozeBoxBorder() {
+    return rgba(255, 60, 60, .3);
+}
+QColor dangerMenuHover() {
+    return rgba(255, 93, 93, .14);
+}
+QColor amberFill() {
+    return rgba(255, 176, 32, .12);
+}
+QColor amberBorder() {
+    return rgba(255, 176, 32, .5);
+}
+QColor backdrop() {
+    return rgba(0, 0, 0, .55);
+}
 } // namespace fixed
 
 QFont bodyFont(double px, int weight) {
@@ -176,7 +201,9 @@ void setLetterSpacingEm(QFont& font, double em) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, em * px);
 }
 
-QColor awayColor() { return QColor(kRequestPalette[1]); }
+QColor awayColor() {
+    return QColor(kRequestPalette[1]);
+}
 
 QColor requestColor(long long index) {
     const long long n = static_cast<long long>(kRequestPalette.size());
@@ -188,7 +215,9 @@ StatusSummary statusSummary(const LedgerState& state, const ThemeTokens& tokens)
     summary.noActive = activeCount(state.requests) == 0;
     summary.paused = state.paused || summary.noActive;
     summary.pauseDisabled = summary.noActive;
-    summary.label = summary.noActive ? "Žádný aktivní požadavek" : summary.paused ? "Pozastaveno" : "Loguje se";
+    summary.label = summary.noActive ? "Žádný aktivní požadavek"
+                    : summary.paused ? "Pozastaveno"
+                                     : "Loguje se";
     summary.color = summary.paused ? tokens.danger : tokens.accent;
     return summary;
 }
@@ -228,7 +257,9 @@ DisplaySource displaySource(const Request& request) {
     return {request.tno, request.project, request.desc, request.task};
 }
 
-DisplaySource displaySource(const HistoryEntry& entry) { return {entry.tno, entry.project, entry.desc, entry.task}; }
+DisplaySource displaySource(const HistoryEntry& entry) {
+    return {entry.tno, entry.project, entry.desc, entry.task};
+}
 
 std::vector<std::string> displayFields(const DisplaySource& source, const nlohmann::ordered_json& fieldList) {
     std::vector<std::string> shown;

@@ -95,14 +95,14 @@ inline constexpr double bodyPx = 13;
 // Colours outside the token set that the shared elements and views use as they are.
 namespace fixed {
 QColor white();
-QColor pausedTint();     // status pill of the paused state
-QColor pausedRing();     // ring of the paused status dot
-QColor snoozeBoxFill();  // red box of the snooze row
+QColor pausedTint();    // status pill of the paused state
+QColor pausedRing();    // ring of the paused status dot
+QColor snoozeBoxFill(); // red box of the snooze row
 QColor snoozeBoxBorder();
 QColor dangerMenuHover(); // hover of destructive menu entries
-QColor amberFill();      // attention card
+QColor amberFill();       // attention card
 QColor amberBorder();
-QColor backdrop();       // behind an in-view dialog
+QColor backdrop(); // behind an in-view dialog
 } // namespace fixed
 
 // Fonts. Sizes are CSS pixels (fractions allowed); weights are on the CSS scale (400, 600, 700, 800).

@@ -31,7 +31,8 @@ constexpr int kPadH = 12;
 
 } // namespace
 
-AttentionCard::AttentionCard(AttentionCardSpec spec, QWidget* parent) : QWidget(parent), spec_(std::move(spec)) {
+AttentionCard::AttentionCard(AttentionCardSpec spec, QWidget* parent)
+    : QWidget(parent), spec_(std::move(spec)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPadH, kPadV, kPadH, kPadV + spec_.extraSpacing);
     row->setSpacing(10);
@@ -67,9 +68,13 @@ AttentionCard::AttentionCard(AttentionCardSpec spec, QWidget* parent) : QWidget(
     }
 }
 
-void AttentionCard::setTitle(const QString& title) { title_->setText(title); }
+void AttentionCard::setTitle(const QString& title) {
+    title_->setText(title);
+}
 
-void AttentionCard::setDescription(const QString& description) { description_->setText(description); }
+void AttentionCard::setDescription(const QString& description) {
+    description_->setText(description);
+}
 
 void AttentionCard::setError(const std::optional<QString>& error) {
     spec_.error = error;

@@ -16,7 +16,9 @@ namespace {
 
 constexpr double kDisabledOpacity = 0.5;
 
-QColor transparent() { return QColor(0, 0, 0, 0); }
+QColor transparent() {
+    return QColor(0, 0, 0, 0);
+}
 
 } // namespace
 
@@ -52,8 +54,10 @@ void PaintedButton::updateAccessibleName() {
 }
 
 void PaintedButton::focusInEvent(QFocusEvent* event) {
-    // Only keyboard focus shows the focus mark; a click leaves the control as it looks.
-    setProperty("chronarKeyboardFocus", event->reason() != Qt::MouseFocusReason);
+    // Only focus moved by the keyboard shows the mark; a click or a window coming up does not.
+    const Qt::FocusReason reason = event->reason();
+    setProperty("chronarKeyboardFocus", reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                            reason == Qt::ShortcutFocusReason);
     QAbstractButton::focusInEvent(event);
 }
 
@@ -69,7 +73,9 @@ bool PaintedButton::event(QEvent* event) {
     return QAbstractButton::event(event);
 }
 
-double PaintedButton::contentOpacity() const { return isEnabled() ? 1.0 : kDisabledOpacity; }
+double PaintedButton::contentOpacity() const {
+    return isEnabled() ? 1.0 : kDisabledOpacity;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -134,7 +140,8 @@ void IconButton::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
-DialogButton::DialogButton(Kind kind, const QString& label, QWidget* parent) : PaintedButton(parent), kind_(kind) {
+DialogButton::DialogButton(Kind kind, const QString& label, QWidget* parent)
+    : PaintedButton(parent), kind_(kind) {
     switch (kind) {
     case Kind::Secondary:
         fontPx_ = 12, weight_ = 600, padding_ = QMargins(14, 8, 14, 8);
@@ -184,7 +191,9 @@ void DialogButton::setBusy(bool busy, double opacity) {
     update();
 }
 
-QFont DialogButton::labelFont() const { return bodyFont(fontPx_, weight_); }
+QFont DialogButton::labelFont() const {
+    return bodyFont(fontPx_, weight_);
+}
 
 QSize DialogButton::sizeHint() const {
     const QFontMetricsF fm(labelFont());

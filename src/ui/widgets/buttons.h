@@ -47,8 +47,8 @@ class IconButton : public PaintedButton {
 public:
     IconButton(const QString& iconName, const QString& tooltip, QWidget* parent = nullptr);
 
-    static IconButton* withSign(const QString& sign, const QString& tooltip, double fontPx = 12, int weight = 400,
-                                QWidget* parent = nullptr);
+    static IconButton* withSign(const QString& sign, const QString& tooltip, double fontPx = 12,
+                                int weight = 400, QWidget* parent = nullptr);
 
     QString iconName() const { return iconName_; }
     void setIconName(const QString& name);

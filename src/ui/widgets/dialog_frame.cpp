@@ -32,7 +32,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
 };
 
-DialogFrame::DialogFrame(DialogMode mode, int width, QWidget* parent) : QWidget(parent), mode_(mode), width_(width) {
+DialogFrame::DialogFrame(DialogMode mode, int width, QWidget* parent)
+    : QWidget(parent), mode_(mode), width_(width) {
     box_ = new Box(this);
     column_ = new QVBoxLayout(box_);
     // Inside the border; children draw no background of their own at the rounded corners.
@@ -49,7 +50,9 @@ DialogFrame::DialogFrame(DialogMode mode, int width, QWidget* parent) : QWidget(
     }
 }
 
-QWidget* DialogFrame::box() const { return box_; }
+QWidget* DialogFrame::box() const {
+    return box_;
+}
 
 std::optional<int> DialogFrame::availableScreenHeight() const {
     QScreen* screen = this->screen();
@@ -81,7 +84,8 @@ int DialogFrame::boxMaxHeight() const {
 int DialogFrame::boxWidth() const {
     if (mode_ == DialogMode::InView) {
         const int view = parentWidget() ? parentWidget()->width() : width();
-        const int limit = std::min(static_cast<int>(std::floor(view * kInViewMaxWidth)), view - 2 * kBackdropPadding);
+        const int limit =
+            std::min(static_cast<int>(std::floor(view * kInViewMaxWidth)), view - 2 * kBackdropPadding);
         return std::max(0, std::min(width_, limit));
     }
     return width_;
@@ -96,7 +100,8 @@ QSize DialogFrame::sizeHint() const {
     }
     const int width = boxWidth();
     const QLayout* layout = box_->layout();
-    int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     height = std::clamp(height, layout->totalMinimumSize().height(), boxMaxHeight());
     return QSize(width, height);
 }
@@ -108,7 +113,8 @@ void DialogFrame::placeBox() {
     }
     const int width = boxWidth();
     const QLayout* layout = box_->layout();
-    int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    int wanted =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     int height = std::clamp(wanted, layout->totalMinimumSize().height(), std::max(0, boxMaxHeight()));
     if (mode_ == DialogMode::Bare) {
         // Alone in its window: the window is sized to the box; keep to what it was given.

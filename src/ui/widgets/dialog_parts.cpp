@@ -2,6 +2,7 @@
 
 #include "ui/theme/theme.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/painting.h"
 #include "ui/widgets/theme_apply.h"
 
 #include <QFontMetricsF>
@@ -49,7 +50,9 @@ QFont captionFont() {
     return font;
 }
 
-QFont suffixFont() { return bodyFont(10, 400); }
+QFont suffixFont() {
+    return bodyFont(10, 400);
+}
 
 } // namespace
 
@@ -78,7 +81,8 @@ void FieldCaption::paintEvent(QPaintEvent*) {
     p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, caption_);
     if (!suffix_.isEmpty()) {
         p.setFont(suffixFont());
-        p.drawText(line.adjusted(fm.horizontalAdvance(caption_), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, suffix_);
+        p.drawText(line.adjusted(fm.horizontalAdvance(caption_), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   suffix_);
     }
 }
 
@@ -88,6 +92,7 @@ namespace {
 constexpr double kTextPx = 12;
 constexpr double kLineHeight = 1.4;
 constexpr int kPadV = 8;
+constexpr int kPadH = 10;
 constexpr int kMinHeight = 34;
 constexpr int kGripSize = 10;
 } // namespace
@@ -110,7 +115,8 @@ protected:
         if (!(event->buttons() & Qt::LeftButton)) {
             return;
         }
-        const int wanted = static_cast<int>(std::lround(startHeight_ + event->globalPosition().y() - startY_));
+        const int wanted =
+            static_cast<int>(std::lround(startHeight_ + event->globalPosition().y() - startY_));
         area_->chosenHeight_ = std::max(kMinHeight, wanted);
         area_->updateGeometry();
         event->accept();
@@ -134,13 +140,43 @@ TextArea::TextArea(QWidget* parent) : QTextEdit(parent) {
     setTabChangesFocus(true);
     setFont(bodyFont(kTextPx));
     document()->setDocumentMargin(0);
+    // The box (fill and border) is painted here; the text sits inside the border and the padding.
+    setFrameStyle(QFrame::NoFrame);
+    setViewportMargins(kPadH + 1, kPadV + 1, kPadH + 1, kPadV + 1);
+    viewport()->setAutoFillBackground(false);
+    refreshColours();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     applyLineHeight();
     grip_ = new Grip(this);
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        enforceMaxLength(position, added);
-    });
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { enforceMaxLength(position, added); });
+}
+
+bool TextArea::event(QEvent* event) {
+    if (event->type() == themeChangedEventType() || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::Polish) {
+        refreshColours();
+    }
+    if (event->type() == QEvent::Paint) {
+        const ThemeTokens& t = themeOf(this);
+        QPainter p(this);
+        paintBox(p, rect(), 0, t.surface2, t.border2);
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
+void TextArea::refreshColours() {
+    const ThemeTokens& t = themeOf(this);
+    QPalette p = palette();
+    p.setColor(QPalette::Text, t.text);
+    p.setColor(QPalette::Disabled, QPalette::Text, t.text3);
+    p.setColor(QPalette::PlaceholderText, t.text3);
+    p.setColor(QPalette::Highlight, t.accentDim);
+    p.setColor(QPalette::HighlightedText, t.text);
+    p.setColor(QPalette::Base, QColor(0, 0, 0, 0));
+    setPalette(p);
 }
 
 void TextArea::applyLineHeight() {
@@ -149,7 +185,8 @@ void TextArea::applyLineHeight() {
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
-    format.setLineHeight(kLineHeight * 100, QTextBlockFormat::ProportionalHeight);
+    // Line height as in CSS: a multiple of the font size, not of the font's own line spacing.
+    format.setLineHeight(kTextPx * kLineHeight, QTextBlockFormat::FixedHeight);
     cursor.mergeBlockFormat(format);
     document()->setUndoRedoEnabled(undo);
 }
@@ -193,7 +230,7 @@ void TextArea::setRows(int rows) {
 }
 
 int TextArea::heightForRows(int rows) const {
-    const double line = QFontMetricsF(font()).height() * kLineHeight;
+    const double line = kTextPx * kLineHeight;
     return std::max(kMinHeight, static_cast<int>(std::ceil(rows * line)) + 2 * kPadV + 2);
 }
 
@@ -201,7 +238,9 @@ QSize TextArea::sizeHint() const {
     return QSize(200, chosenHeight_ > 0 ? chosenHeight_ : heightForRows(rows_));
 }
 
-QSize TextArea::minimumSizeHint() const { return QSize(60, kMinHeight); }
+QSize TextArea::minimumSizeHint() const {
+    return QSize(60, kMinHeight);
+}
 
 void TextArea::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
@@ -225,10 +264,16 @@ NoteField::NoteField(QWidget* parent) : QWidget(parent) {
     connect(area_, &QTextEdit::textChanged, this, [this] { Q_EMIT noteChanged(area_->text()); });
 }
 
-QString NoteField::note() const { return area_->text(); }
+QString NoteField::note() const {
+    return area_->text();
+}
 
-void NoteField::setNote(const QString& note) { area_->setText(note); }
+void NoteField::setNote(const QString& note) {
+    area_->setText(note);
+}
 
-void NoteField::setSubmitting(bool submitting) { area_->setEnabled(!submitting); }
+void NoteField::setSubmitting(bool submitting) {
+    area_->setEnabled(!submitting);
+}
 
 } // namespace chronar

@@ -38,7 +38,8 @@ private:
 class FieldCaption : public QWidget {
     Q_OBJECT
 public:
-    explicit FieldCaption(const QString& caption, const QString& suffix = QString(), QWidget* parent = nullptr);
+    explicit FieldCaption(const QString& caption, const QString& suffix = QString(),
+                          QWidget* parent = nullptr);
 
     QString caption() const { return caption_; }
     QString suffix() const { return suffix_; }
@@ -73,11 +74,13 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Grip;
     void applyLineHeight();
+    void refreshColours();
     void enforceMaxLength(int position, int added);
     int heightForRows(int rows) const;
 

@@ -2,7 +2,6 @@
 
 #include "ui/page.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -20,7 +19,10 @@ QCoro::Task<> invokeIgnoringFailure(CommandSurface* commands, std::string name) 
 }
 
 QSize layoutSize(const QWidget* w) {
-    return w->sizeHint().expandedTo(w->minimumSizeHint()).boundedTo(w->maximumSize()).expandedTo(w->minimumSize());
+    return w->sizeHint()
+        .expandedTo(w->minimumSizeHint())
+        .boundedTo(w->maximumSize())
+        .expandedTo(w->minimumSize());
 }
 
 template <class F> void ignoringFailure(F&& call) {
@@ -34,30 +36,30 @@ template <class F> void ignoringFailure(F&& call) {
 
 DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factory, EventBus* bus,
                                    CommandSurface* commands, DialogWindowOps* ops, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), factory_(std::move(factory)), commands_(commands), ops_(ops) {
+    : QWidget(parent), config_(std::move(config)), factory_(std::move(factory)), commands_(commands),
+      ops_(ops) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     setFocusPolicy(Qt::StrongFocus);
     if (bus && !config_.openEvent.empty()) {
-        openSubscription_ = bus->listen(config_.openEvent, [this](const Payload& payload) {
-            open(payload ? payload->json() : Json());
-        });
+        openSubscription_ = bus->listen(
+            config_.openEvent, [this](const Payload& payload) { open(payload ? payload->json() : Json()); });
     }
     if (ops_) {
         QPointer<DialogWindowHost> self(this);
         ignoringFailure([&] {
             ops_->interceptCloseRequest([self] {
                 if (self) {
-                    self->close();
+                    self->closeView();
                 }
             });
         });
     }
 }
 
-DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factory, Page& page, DialogWindowOps* ops,
-                                   QWidget* parent)
+DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factory, Page& page,
+                                   DialogWindowOps* ops, QWidget* parent)
     : DialogWindowHost(std::move(config), std::move(factory), page.bus(), page.commands(), ops, parent) {}
 
 DialogWindowHost::~DialogWindowHost() = default;
@@ -117,7 +119,7 @@ void DialogWindowHost::closeSubView() {
     place(true);
 }
 
-void DialogWindowHost::close() {
+void DialogWindowHost::closeView() {
     dropSubView();
     if (dialog_) {
         // The dialog may be the one asking to close: it goes once it has returned.
@@ -146,7 +148,9 @@ void DialogWindowHost::dropSubView() {
     subView_ = nullptr;
 }
 
-QWidget* DialogWindowHost::visibleContent() const { return subView_ ? subView_ : dialog_; }
+QWidget* DialogWindowHost::visibleContent() const {
+    return subView_ ? subView_ : dialog_;
+}
 
 QSize DialogWindowHost::sizeHint() const {
     if (!open_) {
@@ -157,7 +161,9 @@ QSize DialogWindowHost::sizeHint() const {
     return content ? layoutSize(content) : QSize(1, 0);
 }
 
-QSize DialogWindowHost::minimumSizeHint() const { return open_ && !config_.fill ? sizeHint() : QSize(1, 0); }
+QSize DialogWindowHost::minimumSizeHint() const {
+    return open_ && !config_.fill ? sizeHint() : QSize(1, 0);
+}
 
 void DialogWindowHost::place(bool show) {
     if (!config_.fill && ops_) {
@@ -195,7 +201,8 @@ bool DialogWindowHost::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(
             this,
             [self] {
-                if (self && self->open_ && self->placedSize_.isValid() && self->sizeHint() != self->placedSize_) {
+                if (self && self->open_ && self->placedSize_.isValid() &&
+                    self->sizeHint() != self->placedSize_) {
                     self->place(false);
                 }
             },
@@ -207,7 +214,7 @@ bool DialogWindowHost::eventFilter(QObject* watched, QEvent* event) {
 void DialogWindowHost::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && open_ && (!config_.escapeAllowed || config_.escapeAllowed())) {
         event->accept();
-        close();
+        closeView();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -48,7 +48,8 @@ class DialogWindowHost : public QWidget {
     Q_OBJECT
 public:
     // Makes the dialog of one opening from the event's payload (null when opened by open()).
-    using DialogFactory = std::function<std::unique_ptr<QWidget>(DialogWindowHost& host, const Json& payload)>;
+    using DialogFactory =
+        std::function<std::unique_ptr<QWidget>(DialogWindowHost& host, const Json& payload)>;
 
     // `bus` and `commands` are null outside the native shell; `ops` may be null (no window yet).
     DialogWindowHost(DialogHostConfig config, DialogFactory factory, EventBus* bus, CommandSurface* commands,
@@ -69,8 +70,9 @@ public:
     void showSubView(std::unique_ptr<QWidget> view);
     // Back to the dialog, unchanged.
     void closeSubView();
-    // Drops the sub-view, becomes closed and hides the window.
-    void close();
+    // Drops the sub-view, becomes closed and hides the window. (Named apart from QWidget::close,
+    // which would hide this widget instead.)
+    void closeView();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

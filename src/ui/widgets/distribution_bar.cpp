@@ -23,14 +23,17 @@ namespace {
 const QString kCaption = QStringLiteral("Rozdělení nezalogovaného času");
 const QString kDividerTooltip =
     QStringLiteral("Táhni pro ruční přesun nasbíraného času mezi sousedními požadavky");
-const QString kHint = QStringLiteral("Aktivním požadavkům přibývá čas rovnoměrně · táhni dělítka pro ruční přesun "
-                                     "nasbíraného času mezi sousedy.");
+const QString kHint =
+    QStringLiteral("Aktivním požadavkům přibývá čas rovnoměrně · táhni dělítka pro ruční přesun "
+                   "nasbíraného času mezi sousedy.");
 
 constexpr double kMinShare = 3;
 constexpr double kFallbackWidth = 500;
 
 // Whole percent, halves upward.
-QString percentText(double share) { return QString::number(static_cast<long long>(std::floor(share + 0.5))) + " %"; }
+QString percentText(double share) {
+    return QString::number(static_cast<long long>(std::floor(share + 0.5))) + " %";
+}
 
 } // namespace
 
@@ -66,7 +69,8 @@ protected:
         const QFont font = monoFont(10, 700);
         p.setFont(font);
         for (const auto& segment : owner_->segments_) {
-            const QRectF r(bar.left() + w * segment.start / 100, bar.top(), w * segment.share / 100, bar.height());
+            const QRectF r(bar.left() + w * segment.start / 100, bar.top(), w * segment.share / 100,
+                           bar.height());
             QColor color = segment.color;
             color.setAlphaF(segment.active ? 1.0f : 0.4f);
             p.fillRect(r, color);
@@ -168,7 +172,9 @@ DistributionBar::DistributionBar(RedistributePair redistribute, QWidget* parent)
 
 DistributionBar::DistributionBar(LedgerStore& store, QWidget* parent)
     : DistributionBar(
-          [&store](const PairMove& move) { store.redistributePair(move.idA, move.idB, move.heldA, move.heldB); },
+          [&store](const PairMove& move) {
+              store.redistributePair(move.idA, move.idB, move.heldA, move.heldB);
+          },
           parent) {}
 
 void DistributionBar::setState(const LedgerState& state, double unloggedTotal) {
@@ -183,7 +189,8 @@ void DistributionBar::setState(const LedgerState& state, double unloggedTotal) {
             }
             Segment segment;
             segment.id = request.id;
-            segment.tooltip = QString::fromStdString(request.project + " - " + request.tno + " - " + request.desc);
+            segment.tooltip =
+                QString::fromStdString(request.project + " - " + request.tno + " - " + request.desc);
             // The colour follows the position in the whole list, archived requests counted.
             segment.color = requestColor(static_cast<long long>(i));
             segment.active = isActive(request);
@@ -226,9 +233,13 @@ void DistributionBar::layoutDividers() {
     }
 }
 
-QRect DistributionBar::barRect() const { return bar_->trough().translated(bar_->pos()); }
+QRect DistributionBar::barRect() const {
+    return bar_->trough().translated(bar_->pos());
+}
 
-std::vector<QWidget*> DistributionBar::dividers() const { return {dividers_.begin(), dividers_.end()}; }
+std::vector<QWidget*> DistributionBar::dividers() const {
+    return {dividers_.begin(), dividers_.end()};
+}
 
 void DistributionBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -269,6 +280,8 @@ void DistributionBar::moveDrag(double globalX) {
     }
 }
 
-void DistributionBar::endDrag() { drag_.reset(); }
+void DistributionBar::endDrag() {
+    drag_.reset();
+}
 
 } // namespace chronar

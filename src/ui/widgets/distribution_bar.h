@@ -25,8 +25,8 @@ struct PairDrag {
     double pairShare = 0;  // percent of the total held by the two together
     std::string idA;
     std::string idB;
-    double total = 0;      // seconds
-    double x0 = 0;         // pointer x at the press
+    double total = 0; // seconds
+    double x0 = 0;    // pointer x at the press
 };
 
 struct PairMove {

@@ -11,7 +11,9 @@
 #include <memory>
 
 // The icon resources live in this static library; make sure they are linked and registered.
-static void initIconResources() { Q_INIT_RESOURCE(icons); }
+static void initIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace chronar {
 
@@ -41,13 +43,15 @@ QSvgRenderer* renderer(const QString& name) {
 } // namespace
 
 const QStringList& iconNames() {
-    static const QStringList names = {"external-link", "calendar", "bin",     "pin",   "refresh",   "gear",
-                                      "link",          "document", "sign-out", "power", "person",    "warning",
+    static const QStringList names = {"external-link", "calendar", "bin",      "pin",   "refresh", "gear",
+                                      "link",          "document", "sign-out", "power", "person",  "warning",
                                       "magnifier",     "check",    "play",     "pause", "arrow"};
     return names;
 }
 
-bool hasIcon(const QString& name) { return renderer(name) != nullptr; }
+bool hasIcon(const QString& name) {
+    return renderer(name) != nullptr;
+}
 
 QPixmap iconPixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio) {
     QSvgRenderer* svg = renderer(name);
@@ -55,7 +59,8 @@ QPixmap iconPixmap(const QString& name, int size, const QColor& color, qreal dev
         return {};
     }
     static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1/%2/%3/%4").arg(name).arg(size).arg(color.rgba()).arg(devicePixelRatio);
+    const QString key =
+        QStringLiteral("%1/%2/%3/%4").arg(name).arg(size).arg(color.rgba()).arg(devicePixelRatio);
     if (auto it = cache.constFind(key); it != cache.constEnd()) {
         return *it;
     }

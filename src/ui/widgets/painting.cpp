@@ -37,12 +37,13 @@ QPainterPath roundedPath(const QRectF& r, double leftRadius, double rightRadius)
     return path;
 }
 
-void paintBox(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& border) {
+void paintBox(QPainter& painter, const QRectF& rect, double radius, const QColor& fill,
+              const QColor& border) {
     paintBox(painter, rect, radius, radius, fill, border);
 }
 
-void paintBox(QPainter& painter, const QRectF& rect, double leftRadius, double rightRadius, const QColor& fill,
-              const QColor& border) {
+void paintBox(QPainter& painter, const QRectF& rect, double leftRadius, double rightRadius,
+              const QColor& fill, const QColor& border) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (fill.alpha() > 0) {
@@ -53,7 +54,8 @@ void paintBox(QPainter& painter, const QRectF& rect, double leftRadius, double r
         const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(border, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(roundedPath(inner, std::max(0.0, leftRadius - 0.5), std::max(0.0, rightRadius - 0.5)));
+        painter.drawPath(
+            roundedPath(inner, std::max(0.0, leftRadius - 0.5), std::max(0.0, rightRadius - 0.5)));
     }
     painter.restore();
 }
@@ -71,7 +73,8 @@ void boxBlur(std::vector<float>& a, int w, int h, int radius, bool horizontal) {
     const float scale = 1.0f / static_cast<float>(2 * radius + 1);
     for (int line = 0; line < lines; ++line) {
         auto at = [&](int i) -> float& {
-            return horizontal ? a[static_cast<std::size_t>(line * w + i)] : a[static_cast<std::size_t>(i * w + line)];
+            return horizontal ? a[static_cast<std::size_t>(line * w + i)]
+                              : a[static_cast<std::size_t>(i * w + line)];
         };
         auto put = [&](int i) -> float& {
             return horizontal ? out[static_cast<std::size_t>(line * w + i)]
@@ -96,7 +99,8 @@ void boxBlur(std::vector<float>& a, int w, int h, int radius, bool horizontal) {
 // kept for the next paint of the same box.
 QImage shadowMask(QSize box, double radius, double blur) {
     static QHash<QString, QImage> cache;
-    const QString key = QStringLiteral("%1x%2/%3/%4").arg(box.width()).arg(box.height()).arg(radius).arg(blur);
+    const QString key =
+        QStringLiteral("%1x%2/%3/%4").arg(box.width()).arg(box.height()).arg(radius).arg(blur);
     if (auto it = cache.constFind(key); it != cache.constEnd()) {
         return *it;
     }
@@ -132,7 +136,8 @@ QImage shadowMask(QSize box, double radius, double blur) {
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(mask.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const int a = std::clamp(static_cast<int>(std::lround(alpha[static_cast<std::size_t>(y * w + x)] * 255)), 0, 255);
+            const int a = std::clamp(
+                static_cast<int>(std::lround(alpha[static_cast<std::size_t>(y * w + x)] * 255)), 0, 255);
             line[x] = qRgba(0, 0, 0, a);
         }
     }

@@ -17,8 +17,8 @@ QPainterPath roundedPath(const QRectF& rect, double leftRadius, double rightRadi
 
 // Fill and a 1 px border drawn inside `rect`; either colour may be transparent.
 void paintBox(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& border);
-void paintBox(QPainter& painter, const QRectF& rect, double leftRadius, double rightRadius, const QColor& fill,
-              const QColor& border);
+void paintBox(QPainter& painter, const QRectF& rect, double leftRadius, double rightRadius,
+              const QColor& fill, const QColor& border);
 
 // A soft shadow of a rounded box, like CSS box-shadow with an offset and a blur.
 void paintShadow(QPainter& painter, const QRectF& box, double radius, const Shadow& shadow);

@@ -34,8 +34,8 @@ QString requestLinkText(const std::string& tno, const std::string& brixWebBase) 
 
 CopyRequestLink::CopyRequestLink(QAbstractButton* button, std::string tno, std::string brixWebBase,
                                  CommandSurface* commands, QObject* parent)
-    : QObject(parent ? parent : button), button_(button), tno_(std::move(tno)), brixWebBase_(std::move(brixWebBase)),
-      commands_(commands), writeClipboard_(writeSystemClipboard) {
+    : QObject(parent ? parent : button), button_(button), tno_(std::move(tno)),
+      brixWebBase_(std::move(brixWebBase)), commands_(commands), writeClipboard_(writeSystemClipboard) {
     button_->installEventFilter(this);
     connect(button_, &QAbstractButton::clicked, this, &CopyRequestLink::openRequest);
 }
@@ -62,9 +62,9 @@ void CopyRequestLink::openRequest() {
 }
 
 bool CopyRequestLink::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == button_ && (event->type() == QEvent::MouseButtonPress ||
-                               event->type() == QEvent::MouseButtonRelease ||
-                               event->type() == QEvent::MouseButtonDblClick)) {
+    if (watched == button_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::MiddleButton) {
             if (event->type() == QEvent::MouseButtonPress && button_->isEnabled()) {

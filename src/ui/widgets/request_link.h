@@ -23,8 +23,8 @@ class CopyRequestLink : public QObject {
 public:
     using ClipboardWriter = std::function<void(const QString&)>;
 
-    CopyRequestLink(QAbstractButton* button, std::string tno, std::string brixWebBase, CommandSurface* commands,
-                    QObject* parent = nullptr);
+    CopyRequestLink(QAbstractButton* button, std::string tno, std::string brixWebBase,
+                    CommandSurface* commands, QObject* parent = nullptr);
 
     void setTno(std::string tno) { tno_ = std::move(tno); }
     const std::string& tno() const { return tno_; }
@@ -54,8 +54,8 @@ private:
 class OpenRequestButton : public IconButton {
     Q_OBJECT
 public:
-    OpenRequestButton(std::string tno, std::string brixWebBase, CommandSurface* commands, const QString& tooltip,
-                      QWidget* parent = nullptr);
+    OpenRequestButton(std::string tno, std::string brixWebBase, CommandSurface* commands,
+                      const QString& tooltip, QWidget* parent = nullptr);
 
     CopyRequestLink* link() const { return link_; }
 

@@ -38,7 +38,9 @@ void SectionLabel::setCaption(const QString& caption) {
     update();
 }
 
-void SectionLabel::addTrailingWidget(QWidget* widget) { trailing_->addWidget(widget); }
+void SectionLabel::addTrailingWidget(QWidget* widget) {
+    trailing_->addWidget(widget);
+}
 
 QFont SectionLabel::captionFont() const {
     QFont font = bodyFont(10, 600);
@@ -57,7 +59,9 @@ QSize SectionLabel::sizeHint() const {
     return QSize(std::max(items.width(), captionWidth() + kGap + 20), std::max(items.height(), text));
 }
 
-QSize SectionLabel::minimumSizeHint() const { return sizeHint(); }
+QSize SectionLabel::minimumSizeHint() const {
+    return sizeHint();
+}
 
 void SectionLabel::paintEvent(QPaintEvent*) {
     const ThemeTokens& t = themeOf(this);

@@ -95,8 +95,9 @@ void SegmentedChoice::setValue(const QString& value) {
 }
 
 QAbstractButton* SegmentedChoice::optionButton(int index) const {
-    return index >= 0 && index < static_cast<int>(segments_.size()) ? segments_[static_cast<std::size_t>(index)]
-                                                                   : nullptr;
+    return index >= 0 && index < static_cast<int>(segments_.size())
+               ? segments_[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 void SegmentedChoice::paintEvent(QPaintEvent*) {

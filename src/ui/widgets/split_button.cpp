@@ -14,7 +14,8 @@ namespace chronar {
 
 class SplitButton::Part : public PaintedButton {
 public:
-    Part(const SplitButton* owner, bool solo, QWidget* parent) : PaintedButton(parent), owner_(owner), solo_(solo) {}
+    Part(const SplitButton* owner, bool solo, QWidget* parent)
+        : PaintedButton(parent), owner_(owner), solo_(solo) {}
 
     QFont labelFont() const {
         const auto& spec = owner_->spec();
@@ -66,8 +67,8 @@ private:
     bool solo_;
 };
 
-SplitButton::SplitButton(SplitButtonSpec spec, std::function<void()> mainAction, std::function<void()> soloAction,
-                         QWidget* parent)
+SplitButton::SplitButton(SplitButtonSpec spec, std::function<void()> mainAction,
+                         std::function<void()> soloAction, QWidget* parent)
     : QWidget(parent), spec_(std::move(spec)) {
     main_ = new Part(this, false, this);
     solo_ = new Part(this, true, this);
@@ -107,10 +108,16 @@ SplitButton::SplitButton(SplitButtonSpec spec, std::function<void()> mainAction,
     });
 }
 
-QAbstractButton* SplitButton::mainButton() const { return main_; }
+QAbstractButton* SplitButton::mainButton() const {
+    return main_;
+}
 
-QAbstractButton* SplitButton::soloButton() const { return solo_; }
+QAbstractButton* SplitButton::soloButton() const {
+    return solo_;
+}
 
-QSize SplitButton::sizeHint() const { return QSize(main_->width() + solo_->width(), spec_.height); }
+QSize SplitButton::sizeHint() const {
+    return QSize(main_->width() + solo_->width(), spec_.height);
+}
 
 } // namespace chronar

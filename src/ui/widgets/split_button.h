@@ -14,8 +14,8 @@ namespace chronar {
 struct SplitButtonSpec {
     enum class Tone { Accent, Muted };
 
-    QString main;         // the main label ("Aktivovat", "▶"); empty when mainIcon is given
-    QString mainIcon;     // an icon of the kit instead of a label
+    QString main;     // the main label ("Aktivovat", "▶"); empty when mainIcon is given
+    QString mainIcon; // an icon of the kit instead of a label
     QString mainTooltip;
     QString soloTooltip;
     Tone tone = Tone::Accent;

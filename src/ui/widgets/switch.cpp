@@ -41,7 +41,8 @@ void moveTo(QWidget* widget, QVariantAnimation& animation, double position, doub
 
 } // namespace
 
-Switch::Switch(bool on, std::function<void(bool)> onChange, const QString& tooltip, Size size, QWidget* parent)
+Switch::Switch(bool on, std::function<void(bool)> onChange, const QString& tooltip, Size size,
+               QWidget* parent)
     : PaintedButton(parent), onChange_(std::move(onChange)), size_(size), position_(on ? 1 : 0) {
     setCheckable(true);
     setChecked(on);

@@ -1,6 +1,7 @@
 #include "ui/widgets/theme_apply.h"
 
 #include "ui/page.h"
+#include "ui/widgets/app_style.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -10,10 +11,6 @@ namespace chronar {
 namespace {
 
 constexpr const char* kThemeProperty = "chronarTheme";
-
-QString css(const QColor& c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
 } // namespace
 
@@ -30,30 +27,6 @@ const ThemeTokens& themeOf(const QWidget* widget) {
 QEvent::Type themeChangedEventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
-}
-
-QString themeStyleSheet(const ThemeTokens& t) {
-    // Scroll bars 9 px with a border2 thumb; the slider a 4 px border2 track with a 14 px accent
-    // thumb in a 3 px accentDim ring; number fields without spin buttons; the shared text area.
-    return QStringLiteral(R"(
-QScrollBar:vertical { background: transparent; width: 9px; margin: 0; border: none; }
-QScrollBar:horizontal { background: transparent; height: 9px; margin: 0; border: none; }
-QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }
-QScrollBar::handle:horizontal { background: %1; border-radius: 4px; min-width: 24px; }
-QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
-QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-QSlider { background: transparent; min-height: 20px; }
-QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }
-QSlider::sub-page:horizontal, QSlider::add-page:horizontal { background: transparent; }
-QSlider::handle:horizontal { background: %2; border: 3px solid %3; background-clip: padding;
-  width: 14px; height: 14px; margin: -8px 0; border-radius: 10px; }
-QSlider::handle:horizontal:disabled { background: %1; }
-QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 0; border: none; }
-QAbstractSpinBox::up-arrow, QAbstractSpinBox::down-arrow { image: none; width: 0; height: 0; }
-chronar--TextArea { background: %4; border: 1px solid %1; color: %5; padding: 8px 10px; }
-chronar--TextArea:disabled { color: %6; }
-)")
-        .arg(css(t.border2), css(t.accent), css(t.accentDim), css(t.surface2), css(t.text), css(t.text3));
 }
 
 QPalette themePalette(const ThemeTokens& t) {
@@ -87,9 +60,10 @@ void applyTheme(QWidget* root, const std::string& name) {
     }
     const ThemeTokens& tokens = themeTokens(name);
     root->setProperty(kThemeProperty, QString::fromStdString(tokens.name));
+    // Style sheets are kept out of the theme: under one, Qt stops handing the palette down.
+    installChronarStyle();
     root->setPalette(themePalette(tokens));
     root->setFont(bodyFont());
-    root->setStyleSheet(themeStyleSheet(tokens));
     // Tell and repaint everything below at once; there is no transition between themes.
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
@@ -101,10 +75,21 @@ void applyTheme(QWidget* root, const std::string& name) {
 }
 
 void applyPageTheme(Page& page, const std::string& name) {
-    page.setProperty(kThemeProperty, QString::fromStdString(themeTokens(name).name));
+    const std::string theme = themeTokens(name).name;
+    page.setProperty(kThemeProperty, QString::fromStdString(theme));
     if (QWidget* view = page.view()) {
-        applyTheme(view, name);
+        applyTheme(view, theme);
+        return;
     }
+    // A page applies its theme before it draws its view: dress the view once it is there.
+    QMetaObject::invokeMethod(
+        &page,
+        [&page, theme] {
+            if (page.view() && pageThemeName(page) == theme) {
+                applyTheme(page.view(), theme);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 std::string pageThemeName(const Page& page) {

@@ -1,6 +1,6 @@
 // How a window wears its theme: the theme name is kept on the window's root widget, painted widgets
-// read the tokens of the nearest themed ancestor when they paint, and standard Qt widgets (scroll
-// bars, sliders, number fields, text areas) get their look from a style sheet built from the tokens.
+// read the tokens of the nearest themed ancestor when they paint, Qt's standard controls get a
+// palette built from the tokens and are drawn by the program's style (app_style.h).
 #pragma once
 
 #include "ui/theme/theme.h"
@@ -21,21 +21,21 @@ class Page;
 // theme, else the dark theme.
 const ThemeTokens& themeOf(const QWidget* widget);
 
-// Puts the named theme on `root` and everything inside it, at once: the style sheet and palette
-// are replaced and every widget below is told (ThemeChanged event) and repainted. `root`'s own
-// style sheet belongs to the theme.
+// Puts the named theme on `root` and everything inside it, at once: the palette is replaced and
+// every widget below is told (ThemeChanged event) and repainted. Installs the program's style on
+// first use.
 void applyTheme(QWidget* root, const std::string& name);
 
-// The seam of a page: remembers the name on the page and applies it to the page's view when it
-// has one. Windows that host the view later read pageThemeName() and apply it themselves.
+// The seam of a page (PageEnv::applyTheme): remembers the name on the page and applies it to the
+// page's view, at once or, when the view is not drawn yet, as soon as control returns to the event
+// loop. A window that takes the view may read pageThemeName() to dress itself the same way.
 void applyPageTheme(Page& page, const std::string& name);
 std::string pageThemeName(const Page& page);
 
 // Sent to every widget below the root when the theme changes, before the repaint.
 QEvent::Type themeChangedEventType();
 
-// What applyTheme installs; exposed so the looks can be checked.
-QString themeStyleSheet(const ThemeTokens& tokens);
+// The palette applyTheme gives the root.
 QPalette themePalette(const ThemeTokens& tokens);
 
 } // namespace chronar

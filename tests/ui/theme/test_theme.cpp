@@ -1,6 +1,6 @@
+#include "support/qt_wait.h"
 #include "ui/theme/animation.h"
 #include "ui/theme/theme.h"
-#include "support/qt_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(RequestColour, FollowsThePositionRoundThePalette) {
         const char* colour;
     };
     const Case cases[] = {
-        {0, "#3ddc84"}, {1, "#4d7cff"}, {2, "#ff7a3c"},  {3, "#c46bff"}, {4, "#ffd23c"},
+        {0, "#3ddc84"}, {1, "#4d7cff"}, {2, "#ff7a3c"},  {3, "#c46bff"},  {4, "#ffd23c"},
         {5, "#34d3c0"}, {6, "#3ddc84"}, {13, "#4d7cff"}, {-1, "#34d3c0"}, {-6, "#3ddc84"},
     };
     for (const auto& c : cases) {
@@ -42,15 +42,12 @@ TEST(SnoozeCountdown, MinutesAndTwoDigitSecondsWhileTimeRemains) {
         std::optional<std::string> text;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt},
-        {now - 5000, std::nullopt},     // ended in the past
-        {now, std::nullopt},            // nothing left
-        {now + 499, std::nullopt},      // rounds to 0 s
-        {now + 500, "0:01"},            // halves round upward
-        {now + 61'000, "1:01"},
-        {now + 125'000, "2:05"},
-        {now + 59'400, "0:59"},
-        {now + 3'600'000, "60:00"},     // minutes are not carried into hours
+        {std::nullopt, std::nullopt}, {now - 5000, std::nullopt}, // ended in the past
+        {now, std::nullopt},                                      // nothing left
+        {now + 499, std::nullopt},                                // rounds to 0 s
+        {now + 500, "0:01"},                                      // halves round upward
+        {now + 61'000, "1:01"},       {now + 125'000, "2:05"},
+        {now + 59'400, "0:59"},       {now + 3'600'000, "60:00"}, // minutes are not carried into hours
         {now + 7'325'000, "122:05"},
     };
     for (const auto& c : cases) {
@@ -81,11 +78,25 @@ TEST(StatusSummary, LabelAndColourFromPausedFlagAndActiveRequests) {
     };
     const Case cases[] = {
         {"empty ledger", {}, false, true, true, "Žádný aktivní požadavek"},
-        {"only paused and archived", {request("a", "paused", 5), request("b", "historical", 9)}, false, true, true,
+        {"only paused and archived",
+         {request("a", "paused", 5), request("b", "historical", 9)},
+         false,
+         true,
+         true,
          "Žádný aktivní požadavek"},
-        {"no active wins over the flag", {request("a", "paused", 5)}, true, true, true, "Žádný aktivní požadavek"},
+        {"no active wins over the flag",
+         {request("a", "paused", 5)},
+         true,
+         true,
+         true,
+         "Žádný aktivní požadavek"},
         {"active but paused", {request("a", "active", 5)}, true, false, true, "Pozastaveno"},
-        {"collecting", {request("a", "paused", 1), request("b", "active", 5)}, false, false, false, "Loguje se"},
+        {"collecting",
+         {request("a", "paused", 1), request("b", "active", 5)},
+         false,
+         false,
+         false,
+         "Loguje se"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,8 +117,8 @@ TEST(StatusSummary, LabelAndColourFromPausedFlagAndActiveRequests) {
 TEST(UnloggedTotal, SumsEveryRequestExceptArchivedOnes) {
     LedgerState state;
     EXPECT_EQ(unloggedTotal(state), 0);
-    state.requests = {request("a", "active", 10.25), request("b", "paused", 5), request("c", "historical", 1000),
-                      request("d", "", 0.75)};
+    state.requests = {request("a", "active", 10.25), request("b", "paused", 5),
+                      request("c", "historical", 1000), request("d", "", 0.75)};
     EXPECT_DOUBLE_EQ(unloggedTotal(state), 16);
 }
 
@@ -130,11 +141,15 @@ TEST(DisplayFields, ShownFieldsInListOrderTrimmedWithoutEmptyOnes) {
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"defaults", list({{"project", true}, {"requirement", true}, {"task", true}, {"tno", false}}),
+        {"defaults",
+         list({{"project", true}, {"requirement", true}, {"task", true}, {"tno", false}}),
          {"Intranet", "Oprava přihlášení"}},
-        {"reordered with the number first", list({{"tno", true}, {"requirement", true}, {"project", true}}),
+        {"reordered with the number first",
+         list({{"tno", true}, {"requirement", true}, {"project", true}}),
          {"T124720", "Oprava přihlášení", "Intranet"}},
-        {"all hidden", list({{"project", false}, {"requirement", false}, {"task", false}, {"tno", false}}), {}},
+        {"all hidden",
+         list({{"project", false}, {"requirement", false}, {"task", false}, {"tno", false}}),
+         {}},
         {"unknown fields are skipped", list({{"colour", true}, {"tno", true}}), {"T124720"}},
         {"not a list", nlohmann::ordered_json::object(), {}},
     };
@@ -150,8 +165,9 @@ TEST(DisplayFields, ShownFieldsInListOrderTrimmedWithoutEmptyOnes) {
     HistoryEntry entry;
     entry.tno = "T9";
     entry.desc = "Popis";
-    EXPECT_EQ(displayFields(displaySource(entry), list({{"project", true}, {"requirement", true}, {"tno", true}})),
-              (std::vector<std::string>{"Popis", "T9"}));
+    EXPECT_EQ(
+        displayFields(displaySource(entry), list({{"project", true}, {"requirement", true}, {"tno", true}})),
+        (std::vector<std::string>{"Popis", "T9"}));
 }
 
 TEST(ThemeTokens, LightChangesColoursShadowAndDeskOnly) {
@@ -188,10 +204,10 @@ TEST(Animations, KeyframesOfTheThreeNamedAnimations) {
         double offsetY;
     };
     const Case cases[] = {
-        {AnimationName::RedBlink, 0, 0.15, 0},  {AnimationName::RedBlink, 0.5, 0.95, 0},
-        {AnimationName::RedBlink, 1, 0.15, 0},  {AnimationName::Pulse, 0, 1, 0},
-        {AnimationName::Pulse, 0.5, 0.45, 0},   {AnimationName::Pulse, 1, 1, 0},
-        {AnimationName::SlideDown, 0, 0, -10},  {AnimationName::SlideDown, 1, 1, 0},
+        {AnimationName::RedBlink, 0, 0.15, 0},    {AnimationName::RedBlink, 0.5, 0.95, 0},
+        {AnimationName::RedBlink, 1, 0.15, 0},    {AnimationName::Pulse, 0, 1, 0},
+        {AnimationName::Pulse, 0.5, 0.45, 0},     {AnimationName::Pulse, 1, 1, 0},
+        {AnimationName::SlideDown, 0, 0, -10},    {AnimationName::SlideDown, 1, 1, 0},
         {AnimationName::SlideDown, 0.5, 0.5, -5},
     };
     for (const auto& c : cases) {

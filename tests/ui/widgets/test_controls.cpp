@@ -1,3 +1,5 @@
+#include "support/qt_wait.h"
+#include "ui/page.h"
 #include "ui/widgets/attention_card.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_frame.h"
@@ -9,7 +11,6 @@
 #include "ui/widgets/switch.h"
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
-#include "support/qt_wait.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,8 +19,10 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +46,8 @@ TEST(SplitButton, MainAndSoloRunTheirOwnActions) {
     spec.soloTooltip = "Aktivovat jen tento — pozastavit všechny ostatní aktivní";
     spec.height = 26;
     spec.mainPadding = 11;
-    SplitButton button(spec, [&] { ++main; }, [&] { ++solo; });
+    SplitButton button(
+        spec, [&] { ++main; }, [&] { ++solo; });
     button.show();
 
     QTest::mouseClick(button.mainButton(), Qt::LeftButton);
@@ -77,7 +81,8 @@ TEST(SplitButton, MainAndSoloRunTheirOwnActions) {
 
 TEST(Switch, ReportsTheNegatedValueAndShowsOnlyWhatItIsGiven) {
     std::vector<bool> reported;
-    Switch sw(false, [&](bool on) { reported.push_back(on); }, "Spouštět po startu");
+    Switch sw(
+        false, [&](bool on) { reported.push_back(on); }, "Spouštět po startu");
     sw.show();
     QTest::mouseClick(&sw, Qt::LeftButton);
     EXPECT_EQ(reported, (std::vector<bool>{true}));
@@ -187,9 +192,11 @@ TEST(Icons, EveryNamedIconLoadsAndTakesTheGivenColour) {
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (c.alpha() == 255) {
+                if (c.alpha() >= 128) {
                     ++inked;
-                    EXPECT_EQ(c.rgb(), QColor("#ff5d5d").rgb());
+                    EXPECT_NEAR(c.red(), 0xff, 3);
+                    EXPECT_NEAR(c.green(), 0x5d, 3);
+                    EXPECT_NEAR(c.blue(), 0x5d, 3);
                 }
             }
         }
@@ -223,6 +230,23 @@ TEST(Theme, SwitchingRepaintsTheWindowAtOnce) {
     // A widget outside any themed window paints in the default, dark.
     Switch loose(true, {}, "x");
     EXPECT_EQ(&themeOf(&loose), &darkTheme());
+}
+
+TEST(Theme, APageDressesItsViewAndFollowsItsSettings) {
+    PageEnv env;
+    env.applyTheme = applyPageTheme;
+    Page page("settings", env);
+    page.start();
+    test::settle();
+    ASSERT_NE(page.view(), nullptr);
+    EXPECT_EQ(pageThemeName(page), "dark");
+    EXPECT_EQ(&themeOf(page.view()), &darkTheme());
+    EXPECT_EQ(page.view()->palette().color(QPalette::Window), darkTheme().surfaceSolid);
+
+    page.settings().update({{"theme", "light"}});
+    EXPECT_EQ(pageThemeName(page), "light");
+    EXPECT_EQ(&themeOf(page.view()), &lightTheme());
+    EXPECT_EQ(page.view()->palette().color(QPalette::Window), lightTheme().surfaceSolid);
 }
 
 TEST(Fonts, NamedFamiliesAndEqualWidthDigitsForDurations) {
@@ -260,6 +284,40 @@ TEST(NoteField, TwoThousandCharactersAtMostAndDisabledWhileSubmitting) {
     EXPECT_GE(field.textArea()->sizeHint().height(), 34);
 }
 
+TEST(TextArea, TheCornerGripChangesOnlyTheHeightAndNotBelow34Px) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* area = new TextArea();
+    area->setRows(2);
+    column->addWidget(area);
+    column->addStretch(1);
+    window.resize(300, 300);
+    window.show();
+    test::settle();
+    const int width = area->width();
+    const int start = area->height();
+    QWidget* grip = area->childAt(area->width() - 4, area->height() - 4);
+    ASSERT_NE(grip, nullptr);
+    ASSERT_EQ(grip->cursor().shape(), Qt::SizeVerCursor);
+    const auto drag = [grip](int dy) {
+        const QPointF from = grip->mapToGlobal(QPointF(4, 4));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), from, Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(grip, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(4, 4 + dy), from + QPointF(0, dy), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(grip, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4 + dy), from + QPointF(0, dy),
+                            Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(grip, &release);
+        test::settle();
+    };
+    drag(40);
+    EXPECT_EQ(area->height(), start + 40);
+    EXPECT_EQ(area->width(), width);
+    drag(-500);
+    EXPECT_EQ(area->height(), 34);
+}
+
 TEST(AttentionCard, BusyDisablesTheActionAndTheErrorShowsOnlyWhenGiven) {
     int runs = 0;
     AttentionCardSpec spec;
@@ -293,6 +351,32 @@ TEST(AttentionCard, BusyDisablesTheActionAndTheErrorShowsOnlyWhenGiven) {
     EXPECT_EQ(quiet.actionButton(), nullptr);
 }
 
+TEST(AttentionCard, WrappedTextsGetTheirFullHeight) {
+    QWidget column;
+    column.setFixedWidth(420);
+    auto* layout = new QVBoxLayout(&column);
+    AttentionCardSpec spec;
+    spec.title = "Nejsi přihlášen(a)";
+    spec.description = "Bez přihlášení přes Google se neloguje čas ani nejdou přidávat požadavky.";
+    spec.error = "Přihlášení bylo zrušeno.";
+    spec.actionLabel = "Přihlásit se";
+    spec.action = [] {};
+    auto* card = new AttentionCard(spec);
+    layout->addWidget(card);
+    layout->addStretch(1);
+    applyTheme(&column, "dark");
+    column.show();
+    column.adjustSize();
+    test::settle();
+    const auto labels = card->findChildren<ThemedLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    for (ThemedLabel* label : labels) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
+    EXPECT_LE(labels[1]->geometry().bottom(), labels[2]->geometry().top());
+}
+
 TEST(DialogFrame, InViewBackdropClosesAndTheBoxKeepsToItsLimits) {
     QWidget view;
     view.resize(600, 400);
@@ -322,6 +406,13 @@ TEST(DialogFrame, InViewBackdropClosesAndTheBoxKeepsToItsLimits) {
     late->show();
     test::settle();
     EXPECT_EQ(view.childAt(5, 5), frame);
+
+    // Bare and filling: the box is the whole window.
+    DialogFrame filling(DialogMode::BareFill, 0);
+    filling.resize(500, 300);
+    filling.show();
+    test::settle();
+    EXPECT_EQ(filling.box()->geometry(), QRect(0, 0, 500, 300));
 
     // Bare: the given width, no width limit.
     DialogFrame bare(DialogMode::Bare, 800);

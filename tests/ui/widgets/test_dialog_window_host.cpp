@@ -1,5 +1,5 @@
-#include "ui/widgets/dialog_window_host.h"
 #include "support/qt_wait.h"
+#include "ui/widgets/dialog_window_host.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -85,6 +85,12 @@ std::unique_ptr<QWidget> fixedView(QSize size, const QString& name) {
 
 using Calls = std::vector<std::string>;
 
+// deleteLater() runs when control returns to an event loop; the tests have none running.
+bool deletedLater(const QPointer<QWidget>& widget) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return widget.isNull();
+}
+
 } // namespace
 
 TEST(DialogWindowHost, OpenSubViewAndCloseSequence) {
@@ -142,7 +148,7 @@ TEST(DialogWindowHost, OpenSubViewAndCloseSequence) {
     EXPECT_EQ(host.sizeHint().width(), 1);
     EXPECT_EQ(f.ops.calls, (Calls{"hide_send"}));
     EXPECT_EQ(host.dialog(), nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return first.isNull(); }));
+    EXPECT_TRUE(deletedLater(first));
 }
 
 TEST(DialogWindowHost, ClosingWithTheCalendarShownClosesBothAndTheNextOpeningIsFresh) {
@@ -154,10 +160,11 @@ TEST(DialogWindowHost, ClosingWithTheCalendarShownClosesBothAndTheNextOpeningIsF
     host.showSubView(fixedView({470, 380}, "calendar"));
     QPointer<QWidget> calendar = host.subView();
 
-    host.close();
+    host.closeView();
     EXPECT_FALSE(host.isOpen());
     EXPECT_EQ(host.subView(), nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return first.isNull() && calendar.isNull(); }));
+    EXPECT_TRUE(deletedLater(first));
+    EXPECT_TRUE(deletedLater(calendar));
 
     f.clear();
     f.bus.emit("open-send");
@@ -187,7 +194,7 @@ TEST(DialogWindowHost, EachOpeningStartsAFreshDialogWithItsPayload) {
     EXPECT_EQ(f.payloads[0]["id"], "r1");
     EXPECT_EQ(f.payloads[1]["id"], "r2");
     EXPECT_NE(host.dialog(), first.data());
-    EXPECT_TRUE(test::waitUntil([&] { return first.isNull(); }));
+    EXPECT_TRUE(deletedLater(first));
     EXPECT_EQ(std::count(f.ops.calls.begin(), f.ops.calls.end(), "show_finish"), 2);
 }
 
@@ -241,7 +248,7 @@ TEST(DialogWindowHost, FailingWindowCommandsDoNotStopTheView) {
     test::settle();
     EXPECT_TRUE(host.isOpen());
     EXPECT_EQ(f.ops.calls, (Calls{"resize", "centre", "show_send"}));
-    host.close();
+    host.closeView();
     test::settle();
     EXPECT_FALSE(host.isOpen());
 
@@ -249,6 +256,6 @@ TEST(DialogWindowHost, FailingWindowCommandsDoNotStopTheView) {
     DialogWindowHost bare(f.config("send"), f.factory(), nullptr, nullptr, nullptr);
     bare.open();
     EXPECT_TRUE(bare.isOpen());
-    bare.close();
+    bare.closeView();
     EXPECT_FALSE(bare.isOpen());
 }

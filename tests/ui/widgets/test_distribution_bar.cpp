@@ -1,6 +1,7 @@
+#include "ledger/ledger_store.h"
+#include "support/qt_wait.h"
 #include "ui/widgets/distribution_bar.h"
 #include "ui/widgets/theme_apply.h"
-#include "support/qt_wait.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -22,11 +23,16 @@ Request member(const std::string& id, const std::string& status, double held) {
     return r;
 }
 
-void sendMouse(QWidget* target, QEvent::Type type, double localX, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    const QPointF local(localX, target->height() / 2.0);
-    const QPointF global = target->mapToGlobal(local);
-    QMouseEvent event(type, local, global, button, buttons, Qt::NoModifier);
+// The pointer at a screen x (the divider under it may have moved since the press).
+void sendMouse(QWidget* target, QEvent::Type type, double globalX, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    const QPointF global(globalX, target->mapToGlobal(QPointF(0, target->height() / 2.0)).y());
+    QMouseEvent event(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
+}
+
+double screenX(QWidget* target, double localX) {
+    return target->mapToGlobal(QPointF(localX, 0)).x();
 }
 
 } // namespace
@@ -35,10 +41,10 @@ TEST(DistributionDrag, PairArithmeticAsTold) {
     // A bar of 400 px and a total of 1000 s: 1 % is 4 px and 10 s.
     struct Case {
         const char* name;
-        double left;   // left share, %
-        double pair;   // pair's share, %
-        double dx;     // pointer movement, px
-        double heldA;  // expected seconds
+        double left;  // left share, %
+        double pair;  // pair's share, %
+        double dx;    // pointer movement, px
+        double heldA; // expected seconds
         double heldB;
     };
     const Case cases[] = {
@@ -137,12 +143,13 @@ TEST(DistributionBar, DragDispatchesOnePairMovePerPointerMoveFromThePressValues)
     // The second divider sits on the boundary of b and c, at 80 %.
     EXPECT_NEAR(second->geometry().center().x() + 0.5, width * 0.8, 1.0);
 
-    sendMouse(second, QEvent::MouseButtonPress, 6, Qt::LeftButton, Qt::LeftButton);
+    const double x0 = screenX(second, 6);
+    sendMouse(second, QEvent::MouseButtonPress, x0, Qt::LeftButton, Qt::LeftButton);
     EXPECT_TRUE(bar->dragging());
     EXPECT_TRUE(moves.empty());
 
     // Move left by 10 % of the bar: b goes from 50 % to 40 %, c from 20 % to 30 %.
-    sendMouse(second, QEvent::MouseMove, 6 - width * 0.1, Qt::NoButton, Qt::LeftButton);
+    sendMouse(second, QEvent::MouseMove, x0 - width * 0.1, Qt::NoButton, Qt::LeftButton);
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].idA, "b");
     EXPECT_EQ(moves[0].idB, "c");
@@ -153,20 +160,20 @@ TEST(DistributionBar, DragDispatchesOnePairMovePerPointerMoveFromThePressValues)
     state.requests[1].held = 400;
     state.requests[2].held = 300;
     bar->setState(state, 1000);
-    sendMouse(second, QEvent::MouseMove, 6 - width * 0.2, Qt::NoButton, Qt::LeftButton);
+    sendMouse(second, QEvent::MouseMove, x0 - width * 0.2, Qt::NoButton, Qt::LeftButton);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_NEAR(moves[1].heldA, 300, 1e-6);
     EXPECT_NEAR(moves[1].heldB, 400, 1e-6);
 
     // Far right: c keeps 3 %.
-    sendMouse(second, QEvent::MouseMove, 6 + width * 5, Qt::NoButton, Qt::LeftButton);
+    sendMouse(second, QEvent::MouseMove, x0 + width * 5, Qt::NoButton, Qt::LeftButton);
     ASSERT_EQ(moves.size(), 3u);
     EXPECT_NEAR(moves[2].heldA, 670, 1e-6);
     EXPECT_NEAR(moves[2].heldB, 30, 1e-6);
 
-    sendMouse(second, QEvent::MouseButtonRelease, 6, Qt::LeftButton, Qt::NoButton);
+    sendMouse(second, QEvent::MouseButtonRelease, x0, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(bar->dragging());
-    sendMouse(second, QEvent::MouseMove, 0, Qt::NoButton, Qt::NoButton);
+    sendMouse(second, QEvent::MouseMove, x0, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(moves.size(), 3u);
 }
 
@@ -190,9 +197,10 @@ TEST(DistributionBar, StoreConstructorDispatchesRedistributePair) {
     test::settle();
     const double width = bar->barRect().width();
     QWidget* divider = bar->dividers().at(0);
-    sendMouse(divider, QEvent::MouseButtonPress, 6, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(divider, QEvent::MouseMove, 6 - width * 0.2, Qt::NoButton, Qt::LeftButton);
-    sendMouse(divider, QEvent::MouseButtonRelease, 6, Qt::LeftButton, Qt::NoButton);
+    const double x0 = screenX(divider, 6);
+    sendMouse(divider, QEvent::MouseButtonPress, x0, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(divider, QEvent::MouseMove, x0 - width * 0.2, Qt::NoButton, Qt::LeftButton);
+    sendMouse(divider, QEvent::MouseButtonRelease, x0, Qt::LeftButton, Qt::NoButton);
     ASSERT_TRUE(test::waitUntil([&] { return store.state().requests[0].held < 600; }));
     EXPECT_NEAR(store.state().requests[0].held, 400, 1e-6);
     EXPECT_NEAR(store.state().requests[1].held, 600, 1e-6);

@@ -1,0 +1,107 @@
+#include "shell/activity_probe.h"
+
+#include "shell/logging.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace chronar {
+
+void AwayClock::setLocked(bool locked, std::int64_t nowMs) {
+    if (locked && !locked_) {
+        since_ = nowMs;
+    }
+    locked_ = locked;
+}
+
+std::uint64_t AwayClock::awaySeconds(std::int64_t nowMs) const {
+    if (!locked_ || nowMs <= since_) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>((nowMs - since_) / 1000);
+}
+
+// The probe's thread runs an event loop of its own: D-Bus signals reach the sensors there, and a
+// timer takes the readings once a period.
+class ActivityProbe::Thread final : public QThread {
+public:
+    explicit Thread(ActivityProbe& probe) : probe_(probe) { setObjectName(QStringLiteral("activity-probe")); }
+
+protected:
+    void run() override {
+        const auto& options = probe_.options_;
+        const auto clock = options.clock;
+        AwayClock away;
+        auto sensors = makeActivitySensors(options.sources, [&](bool locked) {
+            away.setLocked(locked, clock());
+            Q_EMIT probe_.lockChanged(locked);
+        });
+        // Locked already: the away time counts from now, the earliest moment the probe knows of.
+        if (sensors->locked()) {
+            away.setLocked(true, clock());
+            Q_EMIT probe_.lockChanged(true);
+        }
+
+        QTimer timer;
+        timer.setInterval(options.period);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const std::uint64_t idle = sensors->idleSeconds();
+            const std::uint64_t awaySecs = away.awaySeconds(clock());
+            // An emit that fails (the bus going away at exit) costs only this pass.
+            try {
+                probe_.bus_.emit("idle-secs", Json(idle));
+            } catch (const std::exception&) {
+            }
+            try {
+                probe_.bus_.emit("away-secs", Json(awaySecs));
+            } catch (const std::exception&) {
+            }
+        });
+        timer.start();
+        exec();
+        timer.stop();
+        sensors.reset();
+    }
+
+private:
+    ActivityProbe& probe_;
+};
+
+ActivityProbe::ActivityProbe(EventBus& bus, Options options) : bus_(bus), options_(std::move(options)) {
+    if (!options_.clock) {
+        options_.clock = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+    }
+}
+
+ActivityProbe::~ActivityProbe() {
+    stop();
+}
+
+void ActivityProbe::start() {
+    if (thread_) {
+        return;
+    }
+    thread_ = std::make_unique<Thread>(*this);
+    thread_->start();
+    if (!thread_->isRunning()) {
+        thread_.reset();
+        throw std::runtime_error("the activity probe's thread could not start");
+    }
+}
+
+void ActivityProbe::stop() {
+    if (!thread_) {
+        return;
+    }
+    thread_->quit();
+    thread_->wait();
+    thread_.reset();
+}
+
+} // namespace chronar

@@ -1,0 +1,88 @@
+// The activity probe: once a second, on a thread of its own, it reports how long the user has not
+// touched keyboard or mouse ("idle-secs") and how long the session has been locked ("away-secs",
+// 0 while the user is present).
+#pragma once
+
+#include "shell/event_bus.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace chronar {
+
+// Where the readings come from. An empty address or display means "not there": that reading stays 0.
+struct ActivitySources {
+    QString systemBus;  // logind's LockedHint
+    QString sessionBus; // org.freedesktop.ScreenSaver, and Mutter's idle time without X11
+    QString x11Display; // the screen-saver extension's idle time
+};
+
+// The sources of this session: $DBUS_SYSTEM_BUS_ADDRESS (else the standard system socket),
+// $DBUS_SESSION_BUS_ADDRESS (else $XDG_RUNTIME_DIR/bus when it exists), $DISPLAY.
+ActivitySources sessionActivitySources();
+
+// The platform part, created and used on the probe's thread only.
+class ActivitySensors {
+public:
+    virtual ~ActivitySensors() = default;
+    // Whole seconds since the last input; 0 when nothing answers.
+    virtual std::uint64_t idleSeconds() = 0;
+    // Whether the session is locked now.
+    virtual bool locked() const = 0;
+};
+
+// `lockChanged` is called on the probe's thread as soon as the session is locked or unlocked.
+std::unique_ptr<ActivitySensors> makeActivitySensors(const ActivitySources& sources,
+                                                     std::function<void(bool locked)> lockChanged);
+
+// Away time from lock changes: counted from the moment the session became locked.
+class AwayClock {
+public:
+    void setLocked(bool locked, std::int64_t nowMs);
+    std::uint64_t awaySeconds(std::int64_t nowMs) const;
+
+private:
+    bool locked_ = false;
+    std::int64_t since_ = 0;
+};
+
+class ActivityProbe : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        ActivitySources sources = sessionActivitySources();
+        std::chrono::milliseconds period{1000};
+        // Monotonic milliseconds; tests move it by hand. Read on the probe's thread.
+        std::function<std::int64_t()> clock;
+    };
+
+    ActivityProbe(EventBus& bus, Options options);
+    ~ActivityProbe() override;
+    ActivityProbe(const ActivityProbe&) = delete;
+    ActivityProbe& operator=(const ActivityProbe&) = delete;
+
+    // Starts the thread; the first report comes one period later. Throws when the thread can't run.
+    void start();
+    // Stops the thread and waits for it.
+    void stop();
+
+Q_SIGNALS:
+    // The session was locked or unlocked (emitted on the probe's thread).
+    void lockChanged(bool locked);
+
+private:
+    class Thread;
+    EventBus& bus_;
+    Options options_;
+    std::unique_ptr<Thread> thread_;
+};
+
+} // namespace chronar

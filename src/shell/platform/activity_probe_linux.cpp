@@ -1,0 +1,225 @@
+// The activity probe's readings on Linux: idle time from X11 (or from Mutter where there is no X11
+// display), locking from logind's LockedHint of this session and from org.freedesktop.ScreenSaver.
+#include "shell/activity_probe.h"
+
+#include "shell/logging.h"
+#include "shell/platform/x11_idle.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QFileInfo>
+#include <QObject>
+#include <QVariantMap>
+
+#include <unistd.h>
+
+namespace chronar {
+
+namespace {
+
+const QString kLogindService = QStringLiteral("org.freedesktop.login1");
+const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
+const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString kLogindSession = QStringLiteral("org.freedesktop.login1.Session");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kMutterService = QStringLiteral("org.gnome.Mutter.IdleMonitor");
+const QString kMutterPath = QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core");
+
+// Calls made once at start may wait a little; the one made every second must not.
+constexpr int kSetupCallTimeoutMs = 2000;
+constexpr int kIdleCallTimeoutMs = 250;
+
+std::optional<QString> objectPathReply(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        const QString path = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+        if (!path.isEmpty()) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+class LinuxSensors final : public QObject, public ActivitySensors {
+    Q_OBJECT
+public:
+    LinuxSensors(const ActivitySources& sources, std::function<void(bool)> lockChanged)
+        : lockChanged_(std::move(lockChanged)),
+          systemName_(QStringLiteral("chronar-probe-system-%1").arg(reinterpret_cast<quintptr>(this))),
+          sessionName_(QStringLiteral("chronar-probe-session-%1").arg(reinterpret_cast<quintptr>(this))) {
+        if (!sources.x11Display.isEmpty()) {
+            x11_ = X11IdleReader::open(sources.x11Display.toStdString());
+        }
+        if (!sources.systemBus.isEmpty()) {
+            system_ = QDBusConnection::connectToBus(sources.systemBus, systemName_);
+            if (system_->isConnected()) {
+                watchLogind();
+            }
+        }
+        if (!sources.sessionBus.isEmpty()) {
+            session_ = QDBusConnection::connectToBus(sources.sessionBus, sessionName_);
+            if (session_->isConnected()) {
+                watchScreenSaver();
+            }
+        }
+        shellLog()->info("activity probe: idle from {}, lock from {}{}",
+                         x11_ ? "X11" : (session_ && session_->isConnected() ? "Mutter" : "nothing"),
+                         sessionPath_.isEmpty() ? "no logind session"
+                                                : "logind " + sessionPath_.toStdString(),
+                         session_ && session_->isConnected() ? " and the screen saver" : "");
+    }
+
+    ~LinuxSensors() override {
+        if (system_) {
+            system_.reset();
+            QDBusConnection::disconnectFromBus(systemName_);
+        }
+        if (session_) {
+            session_.reset();
+            QDBusConnection::disconnectFromBus(sessionName_);
+        }
+    }
+
+    std::uint64_t idleSeconds() override {
+        if (x11_) {
+            if (auto ms = x11_->idleMs()) {
+                return *ms / 1000;
+            }
+            return 0;
+        }
+        if (session_ && session_->isConnected()) {
+            const QDBusMessage reply = session_->call(mutterCall_, QDBus::Block, kIdleCallTimeoutMs);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                return reply.arguments().constFirst().toULongLong() / 1000;
+            }
+        }
+        return 0;
+    }
+
+    bool locked() const override { return logindLocked_ || screenSaverActive_; }
+
+private Q_SLOTS:
+    void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                  const QStringList& invalidated) {
+        if (interface != kLogindSession) {
+            return;
+        }
+        if (auto it = changed.find(QStringLiteral("LockedHint")); it != changed.end()) {
+            setLogindLocked(it->toBool());
+        } else if (invalidated.contains(QStringLiteral("LockedHint"))) {
+            setLogindLocked(readLockedHint().value_or(false));
+        }
+    }
+
+    void screenSaverActiveChanged(bool active) {
+        update([&] { screenSaverActive_ = active; });
+    }
+
+private:
+    // This process's session; else the session logind picks for the caller ("auto").
+    std::optional<QString> currentSession() {
+        QDBusMessage byPid = QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager,
+                                                            QStringLiteral("GetSessionByPID"));
+        byPid << static_cast<quint32>(::getpid());
+        if (auto path = objectPathReply(system_->call(byPid, QDBus::Block, kSetupCallTimeoutMs))) {
+            return path;
+        }
+        QDBusMessage byName = QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager,
+                                                             QStringLiteral("GetSession"));
+        byName << QStringLiteral("auto");
+        return objectPathReply(system_->call(byName, QDBus::Block, kSetupCallTimeoutMs));
+    }
+
+    std::optional<bool> readLockedHint() {
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(kLogindService, sessionPath_, kProperties, QStringLiteral("Get"));
+        get << kLogindSession << QStringLiteral("LockedHint");
+        const QDBusMessage reply = system_->call(get, QDBus::Block, kSetupCallTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return std::nullopt;
+        }
+        return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    }
+
+    void watchLogind() {
+        const auto path = currentSession();
+        if (!path) {
+            return;
+        }
+        sessionPath_ = *path;
+        // Listen first, then read, so that a change in between isn't lost.
+        system_->connect(kLogindService, sessionPath_, kProperties, QStringLiteral("PropertiesChanged"), this,
+                         SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+        logindLocked_ = readLockedHint().value_or(false);
+    }
+
+    void watchScreenSaver() {
+        // Any path: desktops publish the interface under more than one.
+        session_->connect(kScreenSaver, QString(), kScreenSaver, QStringLiteral("ActiveChanged"), this,
+                          SLOT(screenSaverActiveChanged(bool)));
+        const QDBusMessage getActive = QDBusMessage::createMethodCall(
+            kScreenSaver, kScreenSaverPath, kScreenSaver, QStringLiteral("GetActive"));
+        const QDBusMessage reply = session_->call(getActive, QDBus::Block, kSetupCallTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            screenSaverActive_ = reply.arguments().constFirst().toBool();
+        }
+        mutterCall_ = QDBusMessage::createMethodCall(kMutterService, kMutterPath, kMutterService,
+                                                     QStringLiteral("GetIdletime"));
+    }
+
+    void setLogindLocked(bool locked) {
+        update([&] { logindLocked_ = locked; });
+    }
+
+    template <class Change> void update(Change change) {
+        const bool before = locked();
+        change();
+        if (locked() != before && lockChanged_) {
+            lockChanged_(locked());
+        }
+    }
+
+    std::function<void(bool)> lockChanged_;
+    QString systemName_;
+    QString sessionName_;
+    std::optional<QDBusConnection> system_;
+    std::optional<QDBusConnection> session_;
+    std::unique_ptr<X11IdleReader> x11_;
+    QDBusMessage mutterCall_;
+    QString sessionPath_;
+    bool logindLocked_ = false;
+    bool screenSaverActive_ = false;
+};
+
+} // namespace
+
+ActivitySources sessionActivitySources() {
+    ActivitySources sources;
+    sources.systemBus = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    if (sources.systemBus.isEmpty()) {
+        sources.systemBus = QStringLiteral("unix:path=/var/run/dbus/system_bus_socket");
+    }
+    sources.sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (sources.sessionBus.isEmpty()) {
+        // The per-user bus of systemd sessions, which is where libdbus looks too.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"))) {
+            sources.sessionBus = QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus");
+        }
+    }
+    sources.x11Display = qEnvironmentVariable("DISPLAY");
+    return sources;
+}
+
+std::unique_ptr<ActivitySensors> makeActivitySensors(const ActivitySources& sources,
+                                                     std::function<void(bool locked)> lockChanged) {
+    return std::make_unique<LinuxSensors>(sources, std::move(lockChanged));
+}
+
+} // namespace chronar
+
+#include "activity_probe_linux.moc"

@@ -1,0 +1,29 @@
+// Idle time from the X11 screen-saver extension. Kept apart from everything else: Xlib's macros
+// clash with Qt's names.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace chronar {
+
+class X11IdleReader {
+public:
+    // nullptr when the display can't be opened or has no screen-saver extension.
+    static std::unique_ptr<X11IdleReader> open(const std::string& displayName);
+    ~X11IdleReader();
+    X11IdleReader(const X11IdleReader&) = delete;
+    X11IdleReader& operator=(const X11IdleReader&) = delete;
+
+    // Milliseconds since the last keyboard or mouse input.
+    std::optional<std::uint64_t> idleMs();
+
+private:
+    struct Impl;
+    explicit X11IdleReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace chronar

@@ -1,0 +1,100 @@
+// The window operations the pages use directly, on their own window or on another one found by its
+// label: show, hide, focus, always-on-top, click-through, size and position in logical or physical
+// pixels, the displays, the pointer, dragging and the window's notifications.
+#pragma once
+
+#include <QMetaObject>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QObject;
+
+namespace chronar {
+
+// A connected display as the window system reports it: position and size in physical pixels.
+struct DisplayInfo {
+    std::string name;
+    double scaleFactor = 1.0;
+    QPoint position;
+    QSize size;
+
+    QRect bounds() const { return {position, size}; }
+    bool operator==(const DisplayInfo&) const = default;
+};
+
+// A window operation that could not be carried out; the window that does not exist (never
+// created, or closed by the user) is the usual cause. Callers of background work swallow it.
+class WindowOpFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class WindowEvent { Moved, Resized };
+
+class WindowOps {
+public:
+    virtual ~WindowOps() = default;
+
+    // Whether the window of that label exists (it stops existing when the user closes it).
+    virtual bool exists(const std::string& label) const = 0;
+
+    // Everything below throws WindowOpFailure when the window doesn't exist.
+    virtual void show(const std::string& label) = 0;
+    virtual void hide(const std::string& label) = 0;
+    virtual void setFocus(const std::string& label) = 0;
+    virtual void unminimize(const std::string& label) = 0;
+    virtual void close(const std::string& label) = 0;
+    virtual bool isVisible(const std::string& label) const = 0;
+    // Turning it off and on again brings the window to the front of the floating level.
+    virtual void setAlwaysOnTop(const std::string& label, bool on) = 0;
+    // Clicks and hovering pass through the window to whatever lies below.
+    virtual void setIgnoreCursorEvents(const std::string& label, bool ignore) = 0;
+    virtual void setTitle(const std::string& label, const std::string& title) = 0;
+
+    virtual double scaleFactor(const std::string& label) const = 0;
+    // Physical pixels. The windows have no frame, so outer and inner size agree.
+    virtual QPoint outerPosition(const std::string& label) const = 0;
+    virtual QSize outerSize(const std::string& label) const = 0;
+    virtual QSize innerSize(const std::string& label) const = 0;
+    virtual void setPhysicalSize(const std::string& label, QSize size) = 0;
+    virtual void setPhysicalPosition(const std::string& label, QPoint position) = 0;
+    virtual void setLogicalSize(const std::string& label, QSize size) = 0;
+    virtual void setLogicalPosition(const std::string& label, QPointF position) = 0;
+    // Moves the window with the pointer until the button is released (a header drag).
+    virtual void startDragging(const std::string& label) = 0;
+
+    // The display the window is on; nullopt when it can't be told.
+    virtual std::optional<DisplayInfo> currentDisplay(const std::string& label) const = 0;
+    virtual std::optional<DisplayInfo> primaryDisplay() const = 0;
+    virtual std::vector<DisplayInfo> displays() const = 0;
+    // Physical pixels.
+    virtual QPoint cursorPosition() const = 0;
+
+    // Calls `handler` after each move or resize of the window while `context` lives.
+    virtual QMetaObject::Connection onWindowEvent(const std::string& label, WindowEvent event,
+                                                  QObject* context, std::function<void()> handler) = 0;
+    // While `context` lives, the window's close request goes to `handler` and the window stays;
+    // without one, a closed window is destroyed.
+    virtual void interceptCloseRequest(const std::string& label, QObject* context,
+                                       std::function<void()> handler) = 0;
+};
+
+// The overlays, in the order they are re-raised.
+inline const std::vector<std::string>& overlayLabels() {
+    static const std::vector<std::string> labels = {"strip", "hotspot", "panel", "alert"};
+    return labels;
+}
+
+// Turns always-on-top off and on again for each overlay that exists, so each comes to the front of
+// the floating level; failures are ignored.
+void reassertTopmost(WindowOps& windows);
+
+} // namespace chronar

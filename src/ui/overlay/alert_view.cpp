@@ -1,0 +1,166 @@
+#include "ui/overlay/alert_view.h"
+
+#include "ledger/actions.h"
+#include "ledger/clock.h"
+#include "ui/page.h"
+#include "ui/theme/animation.h"
+#include "ui/widgets/theme_apply.h"
+
+#include "ui/placement.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+
+namespace chronar {
+
+AlertView::AlertView(Scheduler& scheduler, WindowHooks hooks, QWidget* parent)
+    : QWidget(parent), scheduler_(scheduler), hooks_(std::move(hooks)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(QStringLiteral("alert"));
+    if (!hooks_.show) {
+        hooks_.show = [this] { window()->show(); };
+    }
+    if (!hooks_.hide) {
+        hooks_.hide = [this] { window()->hide(); };
+    }
+    if (!hooks_.setOpacity) {
+        hooks_.setOpacity = [this](double opacity) { window()->setWindowOpacity(opacity); };
+    }
+    blink_.setInterval(kBlinkFrameMs);
+    blink_.setTimerType(Qt::CoarseTimer);
+    connect(&blink_, &QTimer::timeout, this, &AlertView::blinkStep);
+}
+
+AlertView::~AlertView() {
+    if (pendingShow_) {
+        scheduler_.cancel(*pendingShow_);
+    }
+}
+
+void AlertView::setState(const LedgerState& state) {
+    const bool warning = warningTest(state, nowMs());
+    if (warning == warning_) {
+        return;
+    }
+    warning_ = warning;
+    if (warning_) {
+        turnOn();
+    } else {
+        turnOff();
+    }
+}
+
+void AlertView::turnOn() {
+    if (pendingShow_) {
+        scheduler_.cancel(*pendingShow_);
+    }
+    pendingShow_ = scheduler_.after(kShowDelayMs, [this] {
+        pendingShow_.reset();
+        placeAndShow();
+    });
+}
+
+QCoro::Task<void> AlertView::placeAndShow() {
+    QPointer<AlertView> self(this);
+    const auto generation = placementGeneration_;
+    if (hooks_.place) {
+        co_await hooks_.place();
+    }
+    if (!self || generation != placementGeneration_ || !warning_) {
+        co_return;
+    }
+    shown_ = true;
+    hooks_.show();
+    blinkClock_.start();
+    blinkStep();
+    blink_.start();
+}
+
+void AlertView::turnOff() {
+    ++placementGeneration_;
+    if (pendingShow_) {
+        scheduler_.cancel(*pendingShow_);
+        pendingShow_.reset();
+    }
+    blink_.stop();
+    shown_ = false;
+    hooks_.hide();
+}
+
+void AlertView::replace() {
+    if (warning_ && hooks_.place) {
+        hooks_.place();
+    }
+}
+
+void AlertView::blinkStep() {
+    const double progress =
+        static_cast<double>(blinkClock_.elapsed() % kBlinkMs) / static_cast<double>(kBlinkMs);
+    hooks_.setOpacity(animationFrame(AnimationName::RedBlink, progress, cssEaseInOut()).opacity);
+}
+
+void AlertView::paintEvent(QPaintEvent*) {
+    if (!warning_) {
+        return;
+    }
+    QPainter p(this);
+    const QColor danger = themeOf(this).danger;
+    const QRectF r = rect();
+    // Inner glow: the danger colour fading inwards from each edge.
+    const QColor glow(255, 60, 60, static_cast<int>(0.45 * 255));
+    QColor clear = glow;
+    clear.setAlpha(0);
+    auto band = [&](const QRectF& area, QPointF from, QPointF to) {
+        QLinearGradient gradient(from, to);
+        gradient.setColorAt(0, glow);
+        gradient.setColorAt(1, clear);
+        p.fillRect(area, gradient);
+    };
+    const double g = kGlow;
+    band(QRectF(r.left(), r.top(), r.width(), g), r.topLeft(), QPointF(r.left(), r.top() + g));
+    band(QRectF(r.left(), r.bottom() - g, r.width(), g), QPointF(r.left(), r.bottom()), QPointF(r.left(), r.bottom() - g));
+    band(QRectF(r.left(), r.top(), g, r.height()), r.topLeft(), QPointF(r.left() + g, r.top()));
+    band(QRectF(r.right() - g, r.top(), g, r.height()), QPointF(r.right(), r.top()), QPointF(r.right() - g, r.top()));
+    // The solid frame.
+    p.setPen(QPen(danger, kFrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    const double half = kFrameWidth / 2.0;
+    p.drawRect(r.adjusted(half, half, -half, -half));
+}
+
+std::unique_ptr<QWidget> makeAlertView(Page& page) {
+    AlertView::WindowHooks hooks;
+    hooks.place = [&page]() -> QCoro::Task<void> { return coverWorkArea(placementTarget(page)); };
+    if (WindowOps* windows = page.windows()) {
+        // Through the window shell, so the alert's own window is the one shown and hidden.
+        hooks.show = [windows] {
+            try {
+                windows->show("alert");
+            } catch (...) {
+            }
+        };
+        hooks.hide = [windows] {
+            try {
+                windows->hide("alert");
+            } catch (...) {
+            }
+        };
+    }
+    auto view = std::make_unique<AlertView>(page.scheduler(), std::move(hooks));
+    AlertView* alert = view.get();
+    alert->setState(page.ledger().state());
+    alert->ledgerSubscription_ = page.ledger().subscribe([alert](const auto& state) {
+        alert->setState(*state);
+        alert->update();
+    });
+    if (EventBus* bus = page.bus()) {
+        for (const char* name : {"cs:reset-positions", "cs:overlay-reapply", "cs:displays-changed"}) {
+            alert->placementEvents_.push_back(bus->listen(name, [alert](const Payload&) { alert->replace(); }));
+        }
+    }
+    return view;
+}
+
+} // namespace chronar

@@ -1,0 +1,229 @@
+#include "ui/strip/strip_view.h"
+
+#include "ledger/format.h"
+#include "shell/window_ops.h"
+#include "ui/page.h"
+#include "ui/placement.h"
+#include "ui/widgets/theme_apply.h"
+
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace chronar {
+
+namespace {
+
+// Row geometry in CSS pixels.
+constexpr double kPadLeft = 12;
+constexpr double kPadRight = 12;
+constexpr double kPadBottom = 3;
+constexpr double kGap = 8;          // between the row's items
+constexpr double kTimeGap = 4;      // inside the time group
+constexpr double kRequestGap = 10;  // between request items
+constexpr double kDotGap = 4;       // dot to its text
+constexpr double kDot = 5;
+constexpr double kTextPx = 9.5;
+constexpr int kWeight = 600;
+
+const char* kPauseMark = "❚❚";
+
+QFont rowFont() { return bodyFont(kTextPx, kWeight); }
+
+QFont timeFont() {
+    QFont font = monoFont(kTextPx, kWeight);
+    setLetterSpacingEm(font, 0.04);
+    return font;
+}
+
+QFont markFont() {
+    QFont font = monoFont(8, kWeight);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
+    return font;
+}
+
+constexpr int kTopmostRefreshMs = 10000;
+
+// The strip first, then the hotspot over its time group, so the hotspot follows the new place.
+QCoro::Task<void> placeStrip(PlacementTarget target, QPointer<StripView> view) {
+    if (!view) {
+        co_return;
+    }
+    try {
+        co_await placeAtEdge(target, QSizeF(view->sizeHint()));
+        if (view) {
+            placeHotspotBand(target, QRectF(view->timeGroupRect()));
+        }
+    } catch (...) {
+        // The next trigger tries again.
+    }
+}
+
+} // namespace
+
+StripContent stripContent(const LedgerState& state, const nlohmann::ordered_json& stripFields) {
+    StripContent content;
+    content.paused = statusSummary(state, darkTheme()).paused;
+    content.total = formatClock(unloggedTotal(state));
+    for (std::size_t i = 0; i < state.requests.size(); ++i) {
+        const Request& request = state.requests[i];
+        if (!isActive(request)) {
+            continue;
+        }
+        std::string text;
+        for (const auto& field : displayFields(displaySource(request), stripFields)) {
+            text += (text.empty() ? "" : " | ") + field;
+        }
+        content.items.push_back({static_cast<long long>(i), std::move(text)});
+    }
+    return content;
+}
+
+StripView::~StripView() {
+    if (cancelTopmostRefresh_) {
+        cancelTopmostRefresh_();
+    }
+}
+
+StripView::StripView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Chronar"));
+    layoutRow();
+}
+
+void StripView::setContent(const StripContent& content) {
+    if (content == content_ && !runs_.empty()) {
+        return;
+    }
+    content_ = content;
+    layoutRow();
+}
+
+bool StripView::event(QEvent* event) {
+    if (event->type() == themeChangedEventType()) {
+        layoutRow();
+    }
+    return QWidget::event(event);
+}
+
+void StripView::layoutRow() {
+    const ThemeTokens& tokens = themeOf(this);
+    runs_.clear();
+    double x = kPadLeft;
+    double height = 0;
+    auto add = [&](const QString& text, const QFont& font, const QColor& color) {
+        const QFontMetricsF metrics(font);
+        runs_.push_back({text, font, color, x, false, 0});
+        x += metrics.horizontalAdvance(text);
+        height = std::max(height, metrics.height());
+    };
+
+    const double timeLeft = x;
+    if (content_.paused) {
+        add(QString::fromUtf8(kPauseMark), markFont(), tokens.danger);
+        x += kTimeGap;
+    }
+    add(QString::fromStdString(content_.total), timeFont(), tokens.accent);
+    if (content_.paused) {
+        x += kTimeGap;
+        add(QString::fromUtf8(kPauseMark), markFont(), tokens.danger);
+    }
+    const double timeRight = x;
+    x += kGap;
+    add(QStringLiteral("|"), rowFont(), tokens.border2);
+    x += kGap;
+    if (content_.items.empty()) {
+        add(QString::fromUtf8(kNoActiveRequestText), rowFont(), tokens.text3);
+    } else {
+        bool first = true;
+        for (const auto& item : content_.items) {
+            if (!first) {
+                x += kRequestGap;
+            }
+            first = false;
+            runs_.push_back({QString(), QFont(), requestColor(item.colorIndex), x, true, item.colorIndex});
+            x += kDot;
+            if (!item.text.empty()) {
+                x += kDotGap;
+                add(QString::fromStdString(item.text), rowFont(), tokens.text2);
+            }
+        }
+    }
+    x += kPadRight;
+
+    const QSize size(static_cast<int>(std::ceil(x)), static_cast<int>(std::ceil(height + kPadBottom)));
+    timeGroup_ = QRect(static_cast<int>(std::floor(timeLeft)), 0,
+                       static_cast<int>(std::ceil(timeRight - timeLeft)), size.height());
+
+    // What a screen reader says for the row.
+    QString spoken = QString::fromStdString(content_.total);
+    for (const auto& item : content_.items) {
+        spoken += QStringLiteral(", ") + QString::fromStdString(item.text);
+    }
+    if (content_.items.empty()) {
+        spoken += QStringLiteral(", ") + QString::fromUtf8(kNoActiveRequestText);
+    }
+    setAccessibleDescription(spoken);
+
+    update();
+    if (size != size_) {
+        size_ = size;
+        setFixedSize(size_);
+        Q_EMIT contentResized(size_);
+    }
+}
+
+void StripView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(rect(), themeOf(this).surface);
+    const double rowHeight = size_.height() - kPadBottom;
+    for (const auto& run : runs_) {
+        if (run.dot) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(run.color);
+            p.drawEllipse(QRectF(run.x, (rowHeight - kDot) / 2, kDot, kDot));
+            continue;
+        }
+        p.setFont(run.font);
+        p.setPen(run.color);
+        const QFontMetricsF metrics(run.font);
+        // Centre every item vertically in the row.
+        const double y = (rowHeight - metrics.height()) / 2 + metrics.ascent();
+        p.drawText(QPointF(run.x, y), run.text);
+    }
+}
+
+std::unique_ptr<QWidget> makeStripView(Page& page) {
+    auto view = std::make_unique<StripView>();
+    StripView* strip = view.get();
+    auto refresh = [strip, &page] {
+        strip->setContent(stripContent(page.ledger().state(), page.settings().current()["stripFields"]));
+    };
+    refresh();
+    strip->ledgerSubscription_ = page.ledger().subscribe([refresh](const auto&) { refresh(); });
+    strip->settingsSubscription_ = page.settings().subscribe([refresh](const auto&) { refresh(); });
+
+    auto place = [strip, &page] { placeStrip(placementTarget(page), QPointer<StripView>(strip)); };
+    QObject::connect(strip, &StripView::contentResized, strip, place);
+    if (EventBus* bus = page.bus()) {
+        for (const char* name : {"cs:reset-positions", "cs:overlay-reapply", "cs:displays-changed"}) {
+            strip->placementEvents_.push_back(bus->listen(name, [place](const Payload&) { place(); }));
+        }
+    }
+    // First placement once the view sits in its window.
+    QTimer::singleShot(0, strip, place);
+    if (WindowOps* windows = page.windows()) {
+        Scheduler& scheduler = page.scheduler();
+        const auto id = scheduler.every(kTopmostRefreshMs, [windows] { reassertTopmost(*windows); });
+        strip->cancelTopmostRefresh_ = [&scheduler, id] { scheduler.cancel(id); };
+    }
+    return view;
+}
+
+} // namespace chronar

@@ -1,0 +1,94 @@
+// The strip's view: one row with the unlogged total and the active requests. It has no controls;
+// it redraws from each new ledger state and settings record and asks for placement whenever its
+// measured size changes.
+#pragma once
+
+#include "ledger/listeners.h"
+#include "ledger/records.h"
+#include "shell/event_bus.h"
+#include "ui/theme/theme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <vector>
+
+namespace chronar {
+
+class Page;
+
+// What the row shows, derived from a state and a field list; no widget needed.
+struct StripContent {
+    bool paused = true;      // the two pause markers
+    std::string total;       // clock format
+    struct Item {
+        long long colorIndex;
+        std::string text;    // display fields joined by " | "; may be empty (dot alone)
+        bool operator==(const Item&) const = default;
+    };
+    std::vector<Item> items; // active requests in ledger order; empty: the "nothing active" text
+
+    bool operator==(const StripContent&) const = default;
+};
+StripContent stripContent(const LedgerState& state, const nlohmann::ordered_json& stripFields);
+
+inline constexpr const char* kNoActiveRequestText = "žádný aktivní požadavek";
+
+class StripView : public QWidget {
+    Q_OBJECT
+public:
+    explicit StripView(QWidget* parent = nullptr);
+
+    // Redraws only when what it shows changed.
+    void setContent(const StripContent& content);
+    const StripContent& content() const { return content_; }
+
+    QSize sizeHint() const override { return size_; }
+    QSize minimumSizeHint() const override { return size_; }
+    // The time group's box within the row (the hotspot is laid over it).
+    QRect timeGroupRect() const { return timeGroup_; }
+
+Q_SIGNALS:
+    // The row's measured size changed: the window has to be placed again.
+    void contentResized(QSize size);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Run {
+        QString text;
+        QFont font;
+        QColor color;
+        double x = 0;
+        bool dot = false;
+        long long colorIndex = 0;
+    };
+    void layoutRow();
+
+    StripContent content_;
+    std::vector<Run> runs_;
+    QSize size_{0, 0};
+    QRect timeGroup_;
+
+    friend std::unique_ptr<QWidget> makeStripView(Page& page);
+    ScopedSubscription ledgerSubscription_;
+    ScopedSubscription settingsSubscription_;
+    std::vector<EventBus::Subscription> placementEvents_;
+    std::function<void()> cancelTopmostRefresh_;
+
+public:
+    ~StripView() override;
+};
+
+// Builds the strip's view for its page: wired to the page's ledger and settings.
+std::unique_ptr<QWidget> makeStripView(Page& page);
+
+} // namespace chronar

@@ -1,0 +1,363 @@
+#include "shell/windows.h"
+#include "support/fake_window_ops.h"
+#include "support/qt_wait.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace chronar;
+using test::FakeWindowOps;
+
+namespace {
+
+double screenScale() {
+    return QGuiApplication::primaryScreen()->devicePixelRatio();
+}
+
+QSize screenPhysicalSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->geometry().size() * screen->devicePixelRatio();
+}
+
+std::vector<std::string> visibleLabels(const ShellWindows& windows) {
+    std::vector<std::string> labels;
+    for (const auto& config : windowSet()) {
+        if (windows.window(config.label)->isVisible()) {
+            labels.push_back(config.label);
+        }
+    }
+    return labels;
+}
+
+} // namespace
+
+TEST(ShellWindows, AreMadeFromTheConfiguration) {
+    ShellWindows windows(windowSet(), nullptr);
+    for (const auto& config : windowSet()) {
+        SCOPED_TRACE(config.label);
+        ShellWindow* w = windows.window(config.label);
+        ASSERT_NE(w, nullptr);
+        const Qt::WindowFlags flags = w->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(flags.testFlag(Qt::NoDropShadowWindowHint));
+        EXPECT_EQ(flags.testFlag(Qt::WindowStaysOnTopHint), config.alwaysOnTop);
+        EXPECT_EQ(w->windowType() == Qt::Tool, config.skipTaskbar);
+        EXPECT_TRUE(w->testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_EQ(w->testAttribute(Qt::WA_ShowWithoutActivating), !config.focused);
+        EXPECT_EQ(w->windowTitle().toStdString(), config.title);
+        EXPECT_EQ(w->size(), QSize(config.size.width, config.size.height));
+        if (config.minSize) {
+            EXPECT_EQ(w->minimumSize(), QSize(config.minSize->width, config.minSize->height));
+        }
+        // Not resizable: the window manager is told the size is fixed.
+        EXPECT_EQ(w->minimumSize() == w->maximumSize(), !config.resizable);
+        if (config.centred) {
+            EXPECT_EQ(w->frameGeometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+        } else {
+            EXPECT_EQ(w->pos(), QPoint(0, 0));
+        }
+        EXPECT_FALSE(w->isVisible()) << "created hidden; shown by showInitial or a command";
+    }
+    windows.showInitial();
+    EXPECT_EQ(visibleLabels(windows), (std::vector<std::string>{"strip", "hotspot"}));
+}
+
+TEST(ShellWindows, ShowAndHideCommandsRunTheirSteps) {
+    struct Case {
+        const char* command;
+        const char* label;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Case> cases = {
+        {"show_panel", "panel", {"show", "top off", "top on"}},
+        {"show_finish", "finish", {"show", "top on", "focus"}},
+        {"show_send", "send", {"show", "top on", "focus"}},
+        {"show_update", "update", {"show", "top on", "focus"}},
+        {"show_add", "add", {"top off", "show", "focus"}},
+        {"show_settings", "settings", {"show", "unminimize", "focus"}},
+        {"show_main", "main", {"show", "unminimize", "focus"}},
+        {"hide_panel", "panel", {"hide"}},
+        {"hide_finish", "finish", {"hide"}},
+        {"hide_send", "send", {"hide"}},
+        {"hide_add", "add", {"hide"}},
+        {"hide_settings", "settings", {"hide"}},
+        {"hide_update", "update", {"hide"}},
+    };
+    FakeWindowOps ops;
+    CommandSurface commands;
+    registerWindowCommands(commands, [&] { return &ops; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ops.windows.clear();
+        ops.calls.clear();
+        EXPECT_EQ(test::await(commands.invoke(c.command)), Json(nullptr))
+            << "missing window: still a success";
+        EXPECT_TRUE(ops.calls.empty());
+        ops.windows[c.label];
+        ops.windows["strip"];
+        EXPECT_EQ(test::await(commands.invoke(c.command)), Json(nullptr));
+        EXPECT_EQ(ops.callsOn(c.label), c.steps);
+        EXPECT_EQ(ops.calls.size(), c.steps.size()) << "no other window is touched";
+    }
+    // Without a window set (before it exists, after it is gone) the commands answer and do nothing.
+    CommandSurface early;
+    registerWindowCommands(early, [] { return static_cast<WindowOps*>(nullptr); });
+    EXPECT_EQ(test::await(early.invoke("show_main")), Json(nullptr));
+}
+
+TEST(ShellWindows, ShowCommandsOnRealWindows) {
+    ShellWindows windows(windowSet(), nullptr);
+    CommandSurface commands;
+    registerWindowCommands(commands, [&] { return static_cast<WindowOps*>(&windows); });
+    windows.showInitial();
+
+    test::await(commands.invoke("show_settings"));
+    test::settle();
+    EXPECT_TRUE(windows.window("settings")->isVisible());
+    EXPECT_EQ(QGuiApplication::focusWindow(), windows.window("settings")->windowHandle());
+
+    QWindow* panelNative = nullptr;
+    test::await(commands.invoke("show_panel"));
+    test::settle();
+    ShellWindow* panel = windows.window("panel");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "off and on again is a raise";
+    panelNative = panel->windowHandle();
+    test::await(commands.invoke("show_panel"));
+    test::settle();
+    EXPECT_EQ(panel->windowHandle(), panelNative) << "the window is never re-created";
+    EXPECT_TRUE(panel->isVisible());
+
+    test::await(commands.invoke("show_main"));
+    windows.window("main")->showMinimized();
+    test::settle();
+    test::await(commands.invoke("show_main"));
+    test::settle();
+    EXPECT_FALSE(windows.window("main")->isMinimized());
+    EXPECT_TRUE(windows.window("main")->isVisible());
+
+    test::await(commands.invoke("hide_panel"));
+    test::await(commands.invoke("hide_settings"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(windows.window("settings")->isVisible());
+    EXPECT_TRUE(windows.window("strip")->isVisible()) << "hiding one window leaves the others";
+}
+
+TEST(ShellWindows, AClosedWindowIsGoneUnlessItsCloseIsIntercepted) {
+    ShellWindows windows(windowSet(), nullptr);
+    CommandSurface commands;
+    registerWindowCommands(commands, [&] { return static_cast<WindowOps*>(&windows); });
+
+    QObject settingsView;
+    int closeRequests = 0;
+    windows.interceptCloseRequest("settings", &settingsView, [&] {
+        ++closeRequests;
+        windows.hide("settings");
+    });
+    test::await(commands.invoke("show_settings"));
+    test::await(commands.invoke("show_update"));
+    windows.window("settings")->close();
+    windows.window("update")->close();
+    test::settle();
+
+    EXPECT_EQ(closeRequests, 1);
+    ASSERT_TRUE(windows.exists("settings"));
+    EXPECT_FALSE(windows.window("settings")->isVisible());
+    EXPECT_FALSE(windows.exists("update")) << "a window the user closes is destroyed";
+    EXPECT_EQ(test::await(commands.invoke("show_update")), Json(nullptr)) << "its show command does nothing";
+    EXPECT_THROW(windows.show("update"), WindowOpFailure);
+}
+
+TEST(ShellWindows, AlwaysOnTopNeverHidesAVisibleWindow) {
+    ShellWindows windows(windowSet(), nullptr);
+    windows.show("panel");
+    test::settle();
+    ShellWindow* panel = windows.window("panel");
+    QWindow* native = panel->windowHandle();
+
+    windows.setAlwaysOnTop("panel", false);
+    windows.setAlwaysOnTop("panel", true);
+    test::settle();
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+
+    windows.setAlwaysOnTop("panel", false);
+    test::settle();
+    EXPECT_FALSE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->windowHandle(), native);
+
+    windows.setAlwaysOnTop("panel", true);
+    EXPECT_TRUE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel->isVisible());
+
+    // A hidden window takes the change at once.
+    windows.setAlwaysOnTop("send", false);
+    EXPECT_FALSE(windows.window("send")->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST(ShellWindows, ClickThroughOnAVisibleWindow) {
+    ShellWindows windows(windowSet(), nullptr);
+    windows.showInitial();
+    test::settle();
+    ShellWindow* strip = windows.window("strip");
+    windows.setIgnoreCursorEvents("strip", true);
+    test::settle();
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_TRUE(strip->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(strip->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(strip->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "other flags stay";
+}
+
+// The same expectations hold at any scale factor; ctest runs this at 1 and at 2.
+TEST(ShellWindows, PhysicalPixelsAreLogicalTimesTheScale) {
+    ShellWindows windows(windowSet(), nullptr);
+    windows.showInitial();
+    test::settle();
+    const double s = screenScale();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        EXPECT_DOUBLE_EQ(s, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()) << "the run at another scale";
+    }
+    EXPECT_DOUBLE_EQ(windows.scaleFactor("strip"), s);
+
+    windows.setPhysicalSize("strip", QSize(1400, 48));
+    EXPECT_EQ(windows.window("strip")->size(), QSize(qRound(1400 / s), qRound(48 / s)));
+    EXPECT_EQ(windows.outerSize("strip"), QSize(1400, 48));
+    EXPECT_EQ(windows.innerSize("strip"), QSize(1400, 48));
+
+    windows.setPhysicalPosition("strip", QPoint(120, 40));
+    EXPECT_EQ(windows.window("strip")->pos(), QPoint(qRound(120 / s), qRound(40 / s)));
+    EXPECT_EQ(windows.outerPosition("strip"), QPoint(120, 40));
+
+    windows.setLogicalPosition("panel", QPointF(10.5, 0));
+    EXPECT_EQ(windows.window("panel")->pos(), QPoint(11, 0)) << "halves round up";
+    windows.setLogicalSize("main", QSize(900, 640));
+    EXPECT_EQ(windows.window("main")->size(), QSize(900, 640));
+
+    const QSize physical = screenPhysicalSize();
+    const auto primary = windows.primaryDisplay();
+    ASSERT_TRUE(primary);
+    EXPECT_EQ(primary->size, physical);
+    EXPECT_DOUBLE_EQ(primary->scaleFactor, s);
+    EXPECT_EQ(windows.displays(), std::vector<DisplayInfo>{*primary});
+    EXPECT_EQ(windows.currentDisplay("strip"), primary);
+}
+
+TEST(ShellWindows, WorkAreaCommandsAnswerInPhysicalPixels) {
+    CommandSurface commands;
+    registerWindowCommands(commands, [] { return static_cast<WindowOps*>(nullptr); });
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double s = screen->devicePixelRatio();
+    const QRect a = screen->availableGeometry();
+    const Json expected = Json::array({a.x(), a.y(), qRound(a.width() * s), qRound(a.height() * s)});
+    const QSize physical = screenPhysicalSize();
+
+    EXPECT_EQ(test::await(commands.invoke("primary_work_area")), expected);
+    EXPECT_EQ(test::await(commands.invoke("monitor_work_area",
+                                          {{"x", physical.width() / 2}, {"y", physical.height() / 2}})),
+              expected);
+    EXPECT_EQ(test::await(commands.invoke("monitor_work_area", {{"x", physical.width() - 1}, {"y", 0}})),
+              expected)
+        << "the far edge of the physical area still lies on the display";
+    EXPECT_EQ(test::await(commands.invoke("monitor_work_area", {{"x", physical.width() + 5}, {"y", 0}})),
+              Json::array({0, 0, 0, 0}))
+        << "a point on no display";
+    EXPECT_THROW(test::await(commands.invoke("monitor_work_area", {{"x", 5}})), CommandFailure);
+}
+
+TEST(ShellWindows, DisplayChangesAreAnnouncedOnce) {
+    EventBus bus;
+    int announced = 0;
+    auto subscription = bus.listen("cs:displays-changed", [&](const Payload& p) {
+        EXPECT_TRUE(p->json().is_null());
+        ++announced;
+    });
+    ShellWindows windows(windowSet(), &bus);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    // A monitor change arrives as a burst of signals.
+    QMetaObject::invokeMethod(screen, "geometryChanged", Q_ARG(QRect, QRect(0, 0, 1024, 768)));
+    QMetaObject::invokeMethod(screen, "availableGeometryChanged", Q_ARG(QRect, QRect(0, 0, 1024, 740)));
+    QMetaObject::invokeMethod(qApp, "primaryScreenChanged", Q_ARG(QScreen*, screen));
+    ASSERT_TRUE(test::waitUntil([&] { return announced > 0; }));
+    test::waitUntil([] { return false; }, 400);
+    EXPECT_EQ(announced, 1);
+
+    QMetaObject::invokeMethod(qApp, "screenRemoved", Q_ARG(QScreen*, screen));
+    EXPECT_TRUE(test::waitUntil([&] { return announced == 2; }));
+}
+
+TEST(StartupPlacement, CentresTheOverlaysAtTheTopOfThePrimaryDisplay) {
+    struct Case {
+        const char* what;
+        std::optional<DisplayInfo> primary;
+        double strip, hotspot, panel; // logical x; negative: not moved
+    };
+    const std::vector<Case> cases = {
+        {"full HD", DisplayInfo{"A", 1.0, {0, 0}, {1920, 1080}}, 580, 900, 670},
+        {"scale 2: logical width", DisplayInfo{"A", 2.0, {0, 0}, {3840, 2160}}, 580, 900, 670},
+        {"scale 1.5", DisplayInfo{"A", 1.5, {0, 0}, {2880, 1620}}, 580, 900, 670},
+        {"narrower than the strip", DisplayInfo{"A", 1.0, {0, 0}, {640, 480}}, 0, 260, 30},
+        {"no primary display", std::nullopt, -1, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindowOps ops;
+        for (const char* label : {"strip", "hotspot", "panel", "main"}) {
+            ops.windows[label];
+        }
+        ops.primary = c.primary;
+        startupPlacement(ops);
+        const auto expect = [&](const std::string& label, double x) {
+            std::vector<std::string> moves;
+            for (const auto& call : ops.callsOn(label)) {
+                if (call.rfind("logical move", 0) == 0) {
+                    moves.push_back(call);
+                }
+            }
+            if (x < 0) {
+                EXPECT_TRUE(moves.empty()) << label;
+            } else {
+                EXPECT_EQ(moves,
+                          (std::vector<std::string>{"logical move " + FakeWindowOps::number(x) + ",0"}))
+                    << label;
+            }
+        };
+        expect("strip", c.strip);
+        expect("hotspot", c.hotspot);
+        expect("panel", c.panel);
+        EXPECT_TRUE(ops.callsOn("main").empty());
+        EXPECT_TRUE(ops.at("strip").ignoreCursor) << "the strip is click-through in every case";
+        EXPECT_EQ(ops.calls.back(), "strip ignore mouse");
+    }
+}
+
+TEST(StartupPlacement, MissingWindowsAndFailures) {
+    FakeWindowOps noStrip;
+    noStrip.windows["hotspot"];
+    try {
+        startupPlacement(noStrip);
+        FAIL() << "a window set without the strip is fatal";
+    } catch (const FatalConfigError& e) {
+        EXPECT_STREQ(e.what(), "strip window");
+    }
+
+    FakeWindowOps ops;
+    ops.windows["strip"];
+    ops.displaysFail = true;
+    EXPECT_NO_THROW(startupPlacement(ops));
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"strip ignore mouse"}));
+}
+
+TEST(ReassertTopmost, TurnsEachOverlayOffAndOnInOrder) {
+    FakeWindowOps ops;
+    for (const char* label : {"strip", "hotspot", "alert", "main"}) {
+        ops.windows[label].onTop = true;
+    }
+    reassertTopmost(ops);
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"strip top off", "strip top on", "hotspot top off",
+                                                   "hotspot top on", "alert top off", "alert top on"}));
+}
