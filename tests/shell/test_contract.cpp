@@ -1,5 +1,6 @@
 #include "shell/command_surface.h"
 #include "shell/event_bus.h"
+#include "support/commands.h"
 #include "support/qt_wait.h"
 
 #include <QCoro/QCoroTask>
@@ -108,12 +109,8 @@ TEST(EventBus, TypedPayloadIsSharedAndSerialisedOnlyOnDemand) {
 namespace {
 
 std::string failureOf(CommandSurface& surface, const std::string& name, Json args) {
-    try {
-        test::await(surface.invoke(name, std::move(args)));
-    } catch (const CommandFailure& f) {
-        return f.text();
-    }
-    return {};
+    const std::string text = test::commandFailure(surface, name, std::move(args));
+    return text == "(no failure)" ? std::string() : text;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "file_util.h"
 #include "shell/logging.h"
 #include "shell/services.h"
+#include "support/commands.h"
 #include "support/qt_wait.h"
 
 #include <spdlog/spdlog.h>
@@ -36,15 +37,10 @@ protected:
 
     fs::path root() const { return fs::path(tmp.path().toStdString()); }
     Json call(const std::string& name, Json args = Json::object()) {
-        return test::await(commands.invoke(name, std::move(args)));
+        return test::callCommand(commands, name, std::move(args));
     }
     std::string failure(const std::string& name, Json args = Json::object()) {
-        try {
-            call(name, std::move(args));
-        } catch (const CommandFailure& f) {
-            return f.text();
-        }
-        return "(no failure)";
+        return test::commandFailure(commands, name, std::move(args));
     }
 
     QTemporaryDir tmp;
