@@ -26,18 +26,6 @@ namespace {
 
 constexpr const char* kAppId = "cz.chronar.e2e-names";
 
-test::FakeJson record(const std::string& tno, const std::string& project, const std::string& desc,
-                      const std::string& task) {
-    return {{"tno", tno},
-            {"subRequirementId", 1},
-            {"requirementId", 2},
-            {"requirementName", desc},
-            {"projectName", project},
-            {"subRequirementName", task},
-            {"resolved", false},
-            {"priority", "high"}};
-}
-
 Request seededRequest(const std::string& tno, const std::string& status) {
     Request r;
     r.id = "id-" + tno;
@@ -75,8 +63,10 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     test::FakeIdentityProvider idp;
     test::FakeCompanyServer company;
     company.subRequirements = {
-        {"T124720", record("T124720", "Rezervační portál", "Storno s voucherem", "Oprava")},
-        {"T124630", record("T124630", "Fakturace", "Export ISDOC", "Implementace")}};
+        {"T124720",
+         test::subRequirementRecord("T124720", "Rezervační portál", "Storno s voucherem", "Oprava", "high")},
+        {"T124630",
+         test::subRequirementRecord("T124630", "Fakturace", "Export ISDOC", "Implementace", "high")}};
 
     // A refresh token from an earlier sign-in, in the system's secret service.
     idp.acceptRefreshToken("1//e2e-refresh");

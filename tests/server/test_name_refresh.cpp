@@ -38,18 +38,6 @@ HistoryEntry historyEntry(const std::string& tno, const std::string& completed) 
     return e;
 }
 
-test::FakeJson record(const std::string& tno, const std::string& project, const std::string& desc,
-                      const std::string& task) {
-    return {{"tno", tno},
-            {"subRequirementId", 1},
-            {"requirementId", 2},
-            {"requirementName", desc},
-            {"projectName", project},
-            {"subRequirementName", task},
-            {"resolved", false},
-            {"priority", "none"}};
-}
-
 class NameRefreshPage : public test::SignInFixture {
 protected:
     void SetUp() override {
@@ -122,10 +110,10 @@ TEST(NameRefreshTickets, UpdateOnlyWhenSomeNameIsThere) {
 // At start the owner refreshes the names of its active and paused requests; history stays.
 TEST_F(NameRefreshPage, StartUpRunUpdatesActiveAndPausedRequests) {
     storeRefreshToken("1//stored");
-    company.subRequirements = {{"T1", record("T1", "Rezervace", "Nový popis", "Analýza")},
-                               {"T2", record("T2", "Fakturace", "ISDOC", "Export")},
-                               {"T3", record("T3", "X", "Y", "Z")},
-                               {"H1", record("H1", "X", "Y", "Z")}};
+    company.subRequirements = {{"T1", test::subRequirementRecord("T1", "Rezervace", "Nový popis", "Analýza")},
+                               {"T2", test::subRequirementRecord("T2", "Fakturace", "ISDOC", "Export")},
+                               {"T3", test::subRequirementRecord("T3", "X", "Y", "Z")},
+                               {"H1", test::subRequirementRecord("H1", "X", "Y", "Z")}};
     LedgerState seeded;
     seeded.requests = {request("T1", "active"), request("T2", "paused"), request("T3", "historical")};
     seeded.history = HistoryList({historyEntry("H1", today)});
@@ -145,8 +133,8 @@ TEST_F(NameRefreshPage, StartUpRunUpdatesActiveAndPausedRequests) {
 // days, exactly 14 days ago included, 15 not.
 TEST_F(NameRefreshPage, ManualRunFromAnotherWindowIncludesRecentHistory) {
     storeRefreshToken("1//stored");
-    company.subRequirements = {{"H14", record("H14", "P14", "D14", "K14")},
-                               {"H15", record("H15", "P15", "D15", "K15")}};
+    company.subRequirements = {{"H14", test::subRequirementRecord("H14", "P14", "D14", "K14")},
+                               {"H15", test::subRequirementRecord("H15", "P15", "D15", "K15")}};
     LedgerState seeded;
     seeded.history = HistoryList(
         {historyEntry("H14", shiftDateKey(today, -14)), historyEntry("H15", shiftDateKey(today, -15))});
@@ -171,7 +159,8 @@ TEST_F(NameRefreshPage, ManualRunFromAnotherWindowIncludesRecentHistory) {
 // action is dispatched at all.
 TEST_F(NameRefreshPage, FailedAndEmptyLookupsDropOnlyTheirUpdates) {
     storeRefreshToken("1//stored");
-    company.subRequirements = {{"T1", record("T1", "", "", "")}, {"T3", record("T3", "Nový", "Popis", "")}};
+    company.subRequirements = {{"T1", test::subRequirementRecord("T1", "", "", "")},
+                               {"T3", test::subRequirementRecord("T3", "Nový", "Popis", "")}};
     LedgerState seeded;
     seeded.requests = {request("T1", "active"), request("T2", "active"), request("T3", "paused")};
     startOwner(seeded);
@@ -195,7 +184,8 @@ TEST_F(NameRefreshPage, FailedAndEmptyLookupsDropOnlyTheirUpdates) {
 
 TEST_F(NameRefreshPage, TicketNumbersThatDifferInCaseAreLookedUpOnceEach) {
     storeRefreshToken("1//stored");
-    company.subRequirements = {{"T5", record("T5", "P", "D", "K")}, {"t5", record("t5", "P", "D", "K")}};
+    company.subRequirements = {{"T5", test::subRequirementRecord("T5", "P", "D", "K")},
+                               {"t5", test::subRequirementRecord("t5", "P", "D", "K")}};
     LedgerState seeded;
     seeded.requests = {request("T5", "active"), request("t5", "paused"), request("T5", "paused")};
     startOwner(seeded);
@@ -221,14 +211,14 @@ TEST_F(NameRefreshPage, WithoutAStoredTokenNothingHappens) {
 // trigger do nothing.
 TEST_F(NameRefreshPage, TimerRunsEveryFiveMinutesAndARunningRefreshIsNotDoubled) {
     storeRefreshToken("1//stored");
-    company.subRequirements = {{"T1", record("T1", "P1", "D1", "K1")}};
+    company.subRequirements = {{"T1", test::subRequirementRecord("T1", "P1", "D1", "K1")}};
     LedgerState seeded;
     seeded.requests = {request("T1", "active")};
     startOwner(seeded);
     ASSERT_TRUE(test::waitUntil([&] { return state().requests[0].project == "P1"; }, 10000));
     EXPECT_EQ(company.lookedUp.size(), 1u);
 
-    company.subRequirements["T1"] = record("T1", "P2", "D2", "K2");
+    company.subRequirements["T1"] = test::subRequirementRecord("T1", "P2", "D2", "K2");
     scheduler->advance(299000);
     test::settle();
     EXPECT_EQ(company.lookedUp.size(), 1u);
@@ -237,7 +227,7 @@ TEST_F(NameRefreshPage, TimerRunsEveryFiveMinutesAndARunningRefreshIsNotDoubled)
     EXPECT_EQ(company.lookedUp.size(), 2u);
 
     company.lookupDelayMs = 400;
-    company.subRequirements["T1"] = record("T1", "P3", "D3", "K3");
+    company.subRequirements["T1"] = test::subRequirementRecord("T1", "P3", "D3", "K3");
     auto* services = serverServicesOf(*owner);
     services->refreshNames("manual");
     EXPECT_TRUE(services->nameRefresh()->inProgress());

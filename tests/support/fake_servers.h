@@ -18,6 +18,19 @@ namespace chronar::test {
 
 using FakeJson = nlohmann::ordered_json;
 
+// What the company server answers for one ticket's sub-requirement.
+inline FakeJson subRequirementRecord(const std::string& tno, const std::string& project, const std::string& desc,
+                                     const std::string& task, const std::string& priority = "none") {
+    return {{"tno", tno},
+            {"subRequirementId", 1},
+            {"requirementId", 2},
+            {"requirementName", desc},
+            {"projectName", project},
+            {"subRequirementName", task},
+            {"resolved", false},
+            {"priority", priority}};
+}
+
 // Percent-decoding of a path segment or form value ("+" is a space only in forms).
 std::string percentDecoded(const std::string& text, bool plusIsSpace);
 
