@@ -1,5 +1,7 @@
 #include "ledger/scheduler.h"
 
+#include "shell/timer_type.h"
+
 #include <QTimer>
 
 namespace chronar {
@@ -14,8 +16,7 @@ Scheduler::Id QtScheduler::start(int ms, bool once, std::function<void()> fn) {
     const Id id = next_++;
     auto* timer = new QTimer(this);
     timer->setSingleShot(once);
-    // Precise timers are re-armed from their due time, so the once-a-second tick does not drift.
-    timer->setTimerType(Qt::PreciseTimer);
+    timer->setTimerType(timerTypeFor(ms, once));
     timer->setInterval(ms);
     QObject::connect(timer, &QTimer::timeout, this, [this, id, once, fn = std::move(fn)] {
         if (once) {

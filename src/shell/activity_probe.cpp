@@ -1,6 +1,7 @@
 #include "shell/activity_probe.h"
 
 #include "shell/logging.h"
+#include "shell/timer_type.h"
 
 #include <QThread>
 #include <QTimer>
@@ -46,6 +47,8 @@ protected:
 
         QTimer timer;
         timer.setInterval(options.period);
+        // On the same whole second as the ledger's tick, so both wake the program together.
+        timer.setTimerType(timerTypeFor(static_cast<int>(options.period.count()), false));
         QObject::connect(&timer, &QTimer::timeout, [&] {
             const std::uint64_t idle = sensors->idleSeconds();
             const std::uint64_t awaySecs = away.awaySeconds(clock());

@@ -1,11 +1,16 @@
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
 #include "ledger/ledger_store.h"
+#include "ledger/scheduler.h"
 #include "shell/event_bus.h"
 #include "support/fake_scheduler.h"
 #include "support/qt_wait.h"
 
 #include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -261,4 +266,30 @@ TEST(LedgerStore, UnknownActionEventChangesNothing) {
     h.bus.emit("cs:action", Json("garbage"));
     test::settle();
     EXPECT_EQ(owner->statePtr(), before);
+}
+
+// Whole-second repeats started at different moments fire together, so the program wakes once a
+// second for all of them; a short delay is not rounded to a second.
+TEST(QtSchedulerTimers, WholeSecondRepeatsShareOneWakeUp) {
+    using Clock = std::chrono::steady_clock;
+    QtScheduler scheduler;
+    std::vector<Clock::time_point> first;
+    std::vector<Clock::time_point> second;
+    std::optional<Clock::duration> delay;
+    const auto start = Clock::now();
+    scheduler.every(1000, [&] { first.push_back(Clock::now()); });
+    scheduler.after(350, [&] {
+        delay = Clock::now() - start;
+        scheduler.every(1000, [&] { second.push_back(Clock::now()); });
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return second.size() >= 2 && first.size() >= 3; }, 6000));
+    ASSERT_TRUE(delay);
+    EXPECT_LT(*delay, std::chrono::milliseconds(900));
+    for (const auto& fired : second) {
+        const auto nearest = std::min_element(first.begin(), first.end(), [&](auto a, auto b) {
+            return std::chrono::abs(a - fired) < std::chrono::abs(b - fired);
+        });
+        EXPECT_LT(std::chrono::abs(*nearest - fired), std::chrono::milliseconds(50))
+            << "the two repeats woke the program at different moments";
+    }
 }

@@ -6,6 +6,8 @@
 #include "support/fake_scheduler.h"
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,62 @@ TEST(Strip, RowGrowsWithItsContentAndAsksForPlacement) {
     // The row is painted on the surface colour; the pause-free time is in the accent colour.
     QImage image = view.grab().toImage();
     EXPECT_EQ(image.size(), view.sizeHint());
+}
+
+namespace {
+
+// Records the boxes a widget is asked to repaint.
+struct PaintLog : QObject {
+    std::vector<QRect> rects;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        }
+        return false;
+    }
+};
+
+StripContent ticking(std::string total) {
+    StripContent content;
+    content.paused = false;
+    content.total = std::move(total);
+    content.items = {{0, "Intranet | Opravy formulářů"}, {1, "E-shop | Košík"}};
+    return content;
+}
+
+} // namespace
+
+TEST(Strip, ATickRepaintsOnlyTheTimeAndLooksLikeAFreshRow) {
+    StripView view;
+    applyTheme(&view, "dark");
+    view.setContent(ticking("1:18:49"));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    PaintLog log;
+    view.installEventFilter(&log);
+    std::vector<QSize> placements;
+    QObject::connect(&view, &StripView::contentResized, [&](QSize size) { placements.push_back(size); });
+
+    view.setContent(ticking("1:18:50"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.rects.empty(); }));
+    QCoreApplication::processEvents();
+    for (const QRect& rect : log.rects) {
+        EXPECT_TRUE(view.timeGroupRect().contains(rect)) << "repainted beyond the time group";
+    }
+    EXPECT_TRUE(placements.empty());
+
+    StripView fresh;
+    applyTheme(&fresh, "dark");
+    fresh.setContent(ticking("1:18:50"));
+    EXPECT_EQ(view.grab().toImage(), fresh.grab().toImage());
+    EXPECT_EQ(view.accessibleDescription(), fresh.accessibleDescription());
+
+    // A wider total lays the row out again and asks for placement.
+    view.setContent(ticking("10:00:00"));
+    fresh.setContent(ticking("10:00:00"));
+    ASSERT_EQ(placements.size(), 1u);
+    EXPECT_EQ(placements.back(), fresh.sizeHint());
+    EXPECT_EQ(view.grab().toImage(), fresh.grab().toImage());
 }
 
 namespace {

@@ -99,8 +99,28 @@ void StripView::setContent(const StripContent& content) {
     if (content == content_ && !runs_.empty()) {
         return;
     }
+    // The usual change, once a second: the total alone.
+    if (!runs_.empty() && content.paused == content_.paused && content.items == content_.items &&
+        replaceTotal(content.total)) {
+        content_.total = content.total;
+        return;
+    }
     content_ = content;
     layoutRow();
+}
+
+bool StripView::replaceTotal(const std::string& total) {
+    Run& run = runs_[timeRun_];
+    const QString text = QString::fromStdString(total);
+    const double width = QFontMetricsF(run.font).horizontalAdvance(text);
+    if (width != run.width) {
+        return false;
+    }
+    run.text.setText(text);
+    run.text.prepare(QTransform(), run.font);
+    updateSpokenText(total);
+    update(QRectF(run.x, 0, run.width, size_.height()).toAlignedRect());
+    return true;
 }
 
 bool StripView::event(QEvent* event) {
@@ -117,8 +137,12 @@ void StripView::layoutRow() {
     double height = 0;
     auto add = [&](const QString& text, const QFont& font, const QColor& color) {
         const QFontMetricsF metrics(font);
-        runs_.push_back({text, font, color, x, false, 0});
-        x += metrics.horizontalAdvance(text);
+        const double width = metrics.horizontalAdvance(text);
+        QStaticText prepared(text);
+        prepared.setTextFormat(Qt::PlainText);
+        prepared.prepare(QTransform(), font);
+        runs_.push_back({std::move(prepared), font, color, x, width, false, 0});
+        x += width;
         height = std::max(height, metrics.height());
     };
 
@@ -127,6 +151,7 @@ void StripView::layoutRow() {
         add(QString::fromUtf8(kPauseMark), markFont(), tokens.danger);
         x += kTimeGap;
     }
+    timeRun_ = runs_.size();
     add(QString::fromStdString(content_.total), timeFont(), tokens.accent);
     if (content_.paused) {
         x += kTimeGap;
@@ -145,7 +170,7 @@ void StripView::layoutRow() {
                 x += kRequestGap;
             }
             first = false;
-            runs_.push_back({QString(), QFont(), requestColor(item.colorIndex), x, true, item.colorIndex});
+            runs_.push_back({QStaticText(), QFont(), requestColor(item.colorIndex), x, kDot, true, item.colorIndex});
             x += kDot;
             if (!item.text.empty()) {
                 x += kDotGap;
@@ -159,16 +184,7 @@ void StripView::layoutRow() {
     timeGroup_ = QRect(static_cast<int>(std::floor(timeLeft)), 0,
                        static_cast<int>(std::ceil(timeRight - timeLeft)), size.height());
 
-    // What a screen reader says for the row.
-    QString spoken = QString::fromStdString(content_.total);
-    for (const auto& item : content_.items) {
-        spoken += QStringLiteral(", ") + QString::fromStdString(item.text);
-    }
-    if (content_.items.empty()) {
-        spoken += QStringLiteral(", ") + QString::fromUtf8(kNoActiveRequestText);
-    }
-    setAccessibleDescription(spoken);
-
+    updateSpokenText(content_.total);
     update();
     if (size != size_) {
         size_ = size;
@@ -177,13 +193,29 @@ void StripView::layoutRow() {
     }
 }
 
-void StripView::paintEvent(QPaintEvent*) {
+void StripView::updateSpokenText(const std::string& total) {
+    QString spoken = QString::fromStdString(total);
+    for (const auto& item : content_.items) {
+        spoken += QStringLiteral(", ") + QString::fromStdString(item.text);
+    }
+    if (content_.items.empty()) {
+        spoken += QStringLiteral(", ") + QString::fromUtf8(kNoActiveRequestText);
+    }
+    setAccessibleDescription(spoken);
+}
+
+void StripView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.fillRect(rect(), themeOf(this).surface);
+    const QRect exposed = event->rect();
+    p.fillRect(exposed, themeOf(this).surface);
     const double rowHeight = size_.height() - kPadBottom;
     for (const auto& run : runs_) {
+        // Runs outside the exposed box are not drawn at all (a tick exposes the time run only).
+        if (run.x >= exposed.right() + 1 || run.x + run.width <= exposed.left()) {
+            continue;
+        }
         if (run.dot) {
             p.setPen(Qt::NoPen);
             p.setBrush(run.color);
@@ -194,8 +226,8 @@ void StripView::paintEvent(QPaintEvent*) {
         p.setPen(run.color);
         const QFontMetricsF metrics(run.font);
         // Centre every item vertically in the row.
-        const double y = (rowHeight - metrics.height()) / 2 + metrics.ascent();
-        p.drawText(QPointF(run.x, y), run.text);
+        const double top = (rowHeight - metrics.height()) / 2;
+        p.drawStaticText(QPointF(run.x, top), run.text);
     }
 }
 

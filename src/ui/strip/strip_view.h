@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -64,15 +65,22 @@ protected:
 
 private:
     struct Run {
-        QString text;
+        QStaticText text; // keeps its shaped glyphs, so an unchanged run costs little to redraw
         QFont font;
         QColor color;
         double x = 0;
+        double width = 0;
         bool dot = false;
         long long colorIndex = 0;
     };
     void layoutRow();
+    // A new total of the same measured width: only the time run changes and only its box is
+    // repainted. False when the row has to be laid out again.
+    bool replaceTotal(const std::string& total);
+    // What a screen reader says for the row.
+    void updateSpokenText(const std::string& total);
 
+    std::size_t timeRun_ = 0;
     StripContent content_;
     std::vector<Run> runs_;
     QSize size_{0, 0};
