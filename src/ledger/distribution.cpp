@@ -202,17 +202,7 @@ std::vector<Request> subtractSpread(std::vector<Request> requests, double amount
 }
 
 std::vector<Request> addSpread(std::vector<Request> requests, double amount) {
-    if (!(amount > 0))
-        return requests;
-    const std::size_t count = activeCount(requests);
-    if (count == 0)
-        return requests;
-    const double each = amount / static_cast<double>(count);
-    for (Request& r : requests) {
-        if (isActive(r))
-            r.held += each;
-    }
-    return requests;
+    return spreadSeconds(std::move(requests), amount, std::nullopt);
 }
 
 SplitCommitResult splitCommit(const Request& request, double amount, bool keepRest,

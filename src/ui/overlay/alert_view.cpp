@@ -45,6 +45,8 @@ void AlertView::setState(const LedgerState& state) {
         return;
     }
     warning_ = warning;
+    // The frame shows nothing else of the state: other changes leave the full-screen window alone.
+    update();
     if (warning_) {
         turnOn();
     } else {
@@ -151,10 +153,8 @@ std::unique_ptr<QWidget> makeAlertView(Page& page) {
     auto view = std::make_unique<AlertView>(page.scheduler(), std::move(hooks));
     AlertView* alert = view.get();
     alert->setState(page.ledger().state());
-    alert->ledgerSubscription_ = page.ledger().subscribe([alert](const auto& state) {
-        alert->setState(*state);
-        alert->update();
-    });
+    alert->ledgerSubscription_ =
+        page.ledger().subscribe([alert](const auto& state) { alert->setState(*state); });
     if (EventBus* bus = page.bus()) {
         for (const char* name : {"cs:reset-positions", "cs:overlay-reapply", "cs:displays-changed"}) {
             alert->placementEvents_.push_back(bus->listen(name, [alert](const Payload&) { alert->replace(); }));

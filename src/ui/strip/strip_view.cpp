@@ -102,7 +102,6 @@ void StripView::setContent(const StripContent& content) {
     // The usual change, once a second: the total alone.
     if (!runs_.empty() && content.paused == content_.paused && content.items == content_.items &&
         replaceTotal(content.total)) {
-        content_.total = content.total;
         return;
     }
     content_ = content;
@@ -118,6 +117,7 @@ bool StripView::replaceTotal(const std::string& total) {
     }
     run.text.setText(text);
     run.text.prepare(QTransform(), run.font);
+    content_.total = total;
     updateSpokenText(total);
     update(QRectF(run.x, 0, run.width, size_.height()).toAlignedRect());
     return true;
@@ -141,7 +141,7 @@ void StripView::layoutRow() {
         QStaticText prepared(text);
         prepared.setTextFormat(Qt::PlainText);
         prepared.prepare(QTransform(), font);
-        runs_.push_back({std::move(prepared), font, color, x, width, false, 0});
+        runs_.push_back({std::move(prepared), font, color, x, width, metrics.height(), false, 0});
         x += width;
         height = std::max(height, metrics.height());
     };
@@ -170,7 +170,8 @@ void StripView::layoutRow() {
                 x += kRequestGap;
             }
             first = false;
-            runs_.push_back({QStaticText(), QFont(), requestColor(item.colorIndex), x, kDot, true, item.colorIndex});
+            const QColor color = requestColor(item.colorIndex);
+            runs_.push_back({QStaticText(), QFont(), color, x, kDot, kDot, true, item.colorIndex});
             x += kDot;
             if (!item.text.empty()) {
                 x += kDotGap;
@@ -181,6 +182,11 @@ void StripView::layoutRow() {
     x += kPadRight;
 
     const QSize size(static_cast<int>(std::ceil(x)), static_cast<int>(std::ceil(height + kPadBottom)));
+    // Every item is centred vertically in the row.
+    const double rowHeight = size.height() - kPadBottom;
+    for (Run& run : runs_) {
+        run.top = (rowHeight - run.height) / 2;
+    }
     timeGroup_ = QRect(static_cast<int>(std::floor(timeLeft)), 0,
                        static_cast<int>(std::ceil(timeRight - timeLeft)), size.height());
 
@@ -210,7 +216,6 @@ void StripView::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRect exposed = event->rect();
     p.fillRect(exposed, themeOf(this).surface);
-    const double rowHeight = size_.height() - kPadBottom;
     for (const auto& run : runs_) {
         // Runs outside the exposed box are not drawn at all (a tick exposes the time run only).
         if (run.x >= exposed.right() + 1 || run.x + run.width <= exposed.left()) {
@@ -219,15 +224,12 @@ void StripView::paintEvent(QPaintEvent* event) {
         if (run.dot) {
             p.setPen(Qt::NoPen);
             p.setBrush(run.color);
-            p.drawEllipse(QRectF(run.x, (rowHeight - kDot) / 2, kDot, kDot));
+            p.drawEllipse(QRectF(run.x, run.top, kDot, kDot));
             continue;
         }
         p.setFont(run.font);
         p.setPen(run.color);
-        const QFontMetricsF metrics(run.font);
-        // Centre every item vertically in the row.
-        const double top = (rowHeight - metrics.height()) / 2;
-        p.drawStaticText(QPointF(run.x, top), run.text);
+        p.drawStaticText(QPointF(run.x, run.top), run.text);
     }
 }
 

@@ -70,8 +70,10 @@ private:
         QColor color;
         double x = 0;
         double width = 0;
+        double height = 0;
         bool dot = false;
         long long colorIndex = 0;
+        double top = 0; // set once the row's height is known
     };
     void layoutRow();
     // A new total of the same measured width: only the time run changes and only its box is

@@ -66,13 +66,8 @@ DialogWindowHost::~DialogWindowHost() = default;
 
 void DialogWindowHost::open(const Json& payload) {
     dropSubView();
-    if (dialog_) {
-        // Edits of an earlier opening are discarded.
-        dialog_->hide();
-        dialog_->removeEventFilter(this);
-        dialog_->deleteLater();
-        dialog_ = nullptr;
-    }
+    // Edits of an earlier opening are discarded.
+    discard(dialog_);
     ++openings_;
     open_ = true;
     if (factory_) {
@@ -121,13 +116,7 @@ void DialogWindowHost::closeSubView() {
 
 void DialogWindowHost::closeView() {
     dropSubView();
-    if (dialog_) {
-        // The dialog may be the one asking to close: it goes once it has returned.
-        dialog_->hide();
-        dialog_->removeEventFilter(this);
-        dialog_->deleteLater();
-        dialog_ = nullptr;
-    }
+    discard(dialog_);
     open_ = false;
     placedSize_ = QSize();
     updateGeometry();
@@ -138,14 +127,17 @@ void DialogWindowHost::closeView() {
     Q_EMIT closed();
 }
 
-void DialogWindowHost::dropSubView() {
-    if (!subView_) {
+void DialogWindowHost::dropSubView() { discard(subView_); }
+
+void DialogWindowHost::discard(QWidget*& content) {
+    if (!content) {
         return;
     }
-    subView_->hide();
-    subView_->removeEventFilter(this);
-    subView_->deleteLater();
-    subView_ = nullptr;
+    content->hide();
+    content->removeEventFilter(this);
+    // Later: the content may be the one asking to close, and it goes once it has returned.
+    content->deleteLater();
+    content = nullptr;
 }
 
 QWidget* DialogWindowHost::visibleContent() const {

@@ -90,6 +90,8 @@ private:
     void place(bool show);
     void invokeDetached(const std::string& command);
     void dropSubView();
+    // Hides and releases a dialog or sub-view, and clears the pointer.
+    void discard(QWidget*& content);
     QWidget* visibleContent() const;
 
     DialogHostConfig config_;
