@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 namespace chronar {
 
@@ -268,26 +267,7 @@ ActionOutcome applyNameUpdates(const LedgerState& state, const Json& args) {
     return publishing(std::move(next));
 }
 
-const std::set<std::string, std::less<>>& knownActions() {
-    static const std::set<std::string, std::less<>> names = {
-        "tick",         "togglePause",        "snooze",
-        "pauseRow",     "resumeRow",          "soloRow",
-        "setAbsolute",  "redistribute",       "redistributePair",
-        "toggleDay",    "adjustDayWeight",    "equalizeDays",
-        "applyIdle",    "dismissIdle",        "commitIdleDays",
-        "applyAway",    "dismissAway",        "commitAwayDays",
-        "commitSingle", "commitBulk",         "activate",
-        "soloActivate", "activateAssignable", "soloActivateAssignable",
-        "removeByTno",  "applyNameUpdates",
-    };
-    return names;
-}
-
 } // namespace
-
-bool isKnownAction(std::string_view name) {
-    return knownActions().contains(name);
-}
 
 std::string trimTicket(std::string_view tno) {
     return QString::fromUtf8(tno.data(), static_cast<qsizetype>(tno.size())).trimmed().toStdString();
@@ -512,16 +492,6 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         return applyNameUpdates(state, args);
     }
     return nothing();
-}
-
-std::vector<const Request*> activeRequests(const LedgerState& state) {
-    std::vector<const Request*> out;
-    for (const auto& r : state.requests) {
-        if (isActive(r)) {
-            out.push_back(&r);
-        }
-    }
-    return out;
 }
 
 bool warningTest(const LedgerState& state, std::int64_t nowMs) {

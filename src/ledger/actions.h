@@ -36,13 +36,10 @@ struct ActionOutcome {
 ActionOutcome applyAction(const LedgerState& state, std::string_view name, const nlohmann::ordered_json& args,
                           const ActionContext& context);
 
-bool isKnownAction(std::string_view name);
-
 // The tick: one second over the active requests, or a re-publication while a snooze is recorded.
 std::optional<LedgerState> tickState(const LedgerState& state, std::string_view today);
 
 // Queries on a state.
-std::vector<const Request*> activeRequests(const LedgerState& state);
 // The not-collecting warning: paused or nothing active, and no snooze running at `nowMs`.
 bool warningTest(const LedgerState& state, std::int64_t nowMs);
 double idleTotal(const LedgerState& state);

@@ -23,9 +23,7 @@ public:
     ~ServerServices() override;
 
     SignInService& signIn() { return *signIn_; }
-    std::shared_ptr<SignInService> signInPtr() const { return signIn_; }
     Backend& backend() { return *backend_; }
-    std::shared_ptr<Backend> backendPtr() const { return backend_; }
     // Null in pages other than the owner.
     NameRefresh* nameRefresh() { return nameRefresh_.get(); }
 
