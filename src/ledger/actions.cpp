@@ -1,5 +1,7 @@
 #include "ledger/actions.h"
 
+#include "core/json.h"
+#include "core/numbers.h"
 #include "ledger/distribution.h"
 
 #include <QString>
@@ -11,33 +13,9 @@ namespace chronar {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-std::optional<std::string> text(const Json& args, const char* key) {
-    if (!args.is_object()) {
-        return std::nullopt;
-    }
-    auto it = args.find(key);
-    if (it == args.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return it->get<std::string>();
-}
-
-std::optional<double> number(const Json& args, const char* key) {
-    if (!args.is_object()) {
-        return std::nullopt;
-    }
-    auto it = args.find(key);
-    if (it == args.end() || !it->is_number()) {
-        return std::nullopt;
-    }
-    return it->get<double>();
-}
-
 // Optional text arguments (task): absent or null reads as empty text.
 std::string optionalText(const Json& args, const char* key) {
-    return text(args, key).value_or(std::string());
+    return textField(args, key).value_or(std::string());
 }
 
 std::optional<DayTotals> dayTotals(const Json& args, const char* key) {
@@ -80,7 +58,7 @@ ActionOutcome nothing() {
 
 // Applies `change` to the request with `id`; an unknown id publishes the state unchanged.
 template <class Change> ActionOutcome changeRow(const LedgerState& state, const Json& args, Change change) {
-    auto id = text(args, "id");
+    auto id = textField(args, "id");
     if (!id) {
         return nothing();
     }
@@ -99,7 +77,7 @@ Request newAssignable(const std::string& tno, const Json& args, const ActionCont
 }
 
 ActionOutcome activate(const LedgerState& state, const Json& args, const ActionContext& ctx, bool solo) {
-    auto tno = text(args, "tno");
+    auto tno = textField(args, "tno");
     if (!tno) {
         return nothing();
     }
@@ -127,8 +105,8 @@ ActionOutcome activate(const LedgerState& state, const Json& args, const ActionC
 }
 
 ActionOutcome commitSingle(const LedgerState& state, const Json& args, const ActionContext& ctx) {
-    auto id = text(args, "id");
-    auto mode = text(args, "mode");
+    auto id = textField(args, "id");
+    auto mode = textField(args, "mode");
     if (!id || !mode) {
         return nothing();
     }
@@ -139,7 +117,7 @@ ActionOutcome commitSingle(const LedgerState& state, const Json& args, const Act
     if (*mode == "finishNoTime") {
         return publishing(archiveRequest(state, *request, ctx.today));
     }
-    auto amount = number(args, "amount");
+    auto amount = numberField(args, "amount");
     if (!amount) {
         return nothing();
     }
@@ -162,8 +140,8 @@ ActionOutcome commitBulk(const LedgerState& state, const Json& args, const Actio
     std::vector<HistoryEntry> history = state.history.items();
     bool historyChanged = false;
     for (const auto& selection : args["selections"]) {
-        auto id = text(selection, "id");
-        auto amount = number(selection, "amount");
+        auto id = textField(selection, "id");
+        auto amount = numberField(selection, "amount");
         if (!id || !amount) {
             continue;
         }
@@ -191,7 +169,7 @@ ActionOutcome commitBulk(const LedgerState& state, const Json& args, const Actio
 
 ActionOutcome activateAssignable(const LedgerState& state, const Json& args, const ActionContext& ctx,
                                  bool solo) {
-    auto given = text(args, "tno");
+    auto given = textField(args, "tno");
     if (!given) {
         return nothing();
     }
@@ -218,7 +196,7 @@ ActionOutcome activateAssignable(const LedgerState& state, const Json& args, con
 }
 
 ActionOutcome removeByTno(const LedgerState& state, const Json& args) {
-    auto tno = text(args, "tno");
+    auto tno = textField(args, "tno");
     if (!tno) {
         return nothing();
     }
@@ -240,7 +218,7 @@ ActionOutcome applyNameUpdates(const LedgerState& state, const Json& args) {
     };
     std::map<std::string, Names> byTicket;
     for (const auto& update : args["updates"]) {
-        auto tno = text(update, "tno");
+        auto tno = textField(update, "tno");
         if (!tno) {
             continue;
         }
@@ -310,12 +288,15 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         return publishing(std::move(next));
     }
     if (name == "snooze") {
-        auto minutes = number(args, "minutes");
-        if (!minutes) {
+        auto minutes = numberField(args, "minutes");
+        // NaN, infinity and spans no clock reaches are refused, not cast (that is undefined).
+        constexpr std::int64_t kFarthestMs = std::int64_t{1} << 62;
+        const auto span = minutes ? truncateToInt64(*minutes * 60000.0) : std::nullopt;
+        if (!span || *span > kFarthestMs || *span < -kFarthestMs) {
             return nothing();
         }
         LedgerState next = state;
-        next.snoozeUntil = ctx.nowMs + static_cast<std::int64_t>(*minutes * 60000.0);
+        next.snoozeUntil = ctx.nowMs + *span;
         return publishing(std::move(next));
     }
     if (name == "pauseRow") {
@@ -325,7 +306,7 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         return changeRow(state, args, [](Request& r) { r.status = kStatusActive; });
     }
     if (name == "soloRow") {
-        auto id = text(args, "id");
+        auto id = textField(args, "id");
         if (!id) {
             return nothing();
         }
@@ -338,15 +319,15 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         return publishing(std::move(next));
     }
     if (name == "setAbsolute") {
-        auto seconds = number(args, "seconds");
+        auto seconds = numberField(args, "seconds");
         if (!seconds) {
             return nothing();
         }
         return changeRow(state, args, [&](Request& r) { r = clampAbsolute(std::move(r), *seconds); });
     }
     if (name == "redistribute") {
-        auto id = text(args, "id");
-        auto share = number(args, "share");
+        auto id = textField(args, "id");
+        auto share = numberField(args, "share");
         if (!id || !share) {
             return nothing();
         }
@@ -366,10 +347,10 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         return publishing(std::move(next));
     }
     if (name == "redistributePair") {
-        auto idA = text(args, "idA");
-        auto idB = text(args, "idB");
-        auto heldA = number(args, "heldA");
-        auto heldB = number(args, "heldB");
+        auto idA = textField(args, "idA");
+        auto idB = textField(args, "idB");
+        auto heldA = numberField(args, "heldA");
+        auto heldB = numberField(args, "heldB");
         if (!idA || !idB || !heldA || !heldB) {
             return nothing();
         }
@@ -383,7 +364,7 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         return publishing(std::move(next));
     }
     if (name == "toggleDay") {
-        auto date = text(args, "date");
+        auto date = textField(args, "date");
         if (!date) {
             return nothing();
         }
@@ -395,8 +376,8 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         });
     }
     if (name == "adjustDayWeight") {
-        auto date = text(args, "date");
-        auto delta = number(args, "delta");
+        auto date = textField(args, "date");
+        auto delta = numberField(args, "delta");
         if (!date || !delta) {
             return nothing();
         }
@@ -407,7 +388,7 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         return changeRow(state, args, [](Request& r) { r.days = equalizeWeights(std::move(r.days)); });
     }
     if (name == "applyIdle") {
-        auto amount = number(args, "amount");
+        auto amount = numberField(args, "amount");
         if (!amount) {
             return nothing();
         }
@@ -440,7 +421,7 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         return out;
     }
     if (name == "applyAway") {
-        auto amount = number(args, "amount");
+        auto amount = numberField(args, "amount");
         if (!amount) {
             return nothing();
         }

@@ -1,5 +1,8 @@
 #include "ledger/ledger_json.h"
 
+#include "core/json.h"
+#include "core/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -93,39 +96,6 @@ ordered_json toJson(const WorkLogEntry& entry) {
 }
 
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t at) { return static_cast<unsigned char>(s[at]); };
-    const unsigned char c = b(i);
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-        len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0)
-            lo = 0xA0;
-        if (c == 0xED)
-            hi = 0x9F; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        if (c == 0xF4)
-            hi = 0x8F;
-    } else
-        return 0;
-    if (i + len > s.size())
-        return 0;
-    if (b(i + 1) < lo || b(i + 1) > hi)
-        return 0;
-    for (std::size_t k = 2; k < len; ++k) {
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF)
-            return 0;
-    }
-    return len;
-}
 
 // Shortest round-trip digits, laid out by the ECMAScript Number-to-String rules.
 void appendNumber(std::string& out, double value) {
@@ -421,35 +391,8 @@ std::string toJsonText(const LedgerState& state) {
 
 namespace {
 
-const ordered_json* member(const ordered_json& obj, const char* key) {
-    const auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
-
-std::string readString(const ordered_json& obj, const char* key, std::string fallback = {}) {
-    const ordered_json* v = member(obj, key);
-    return v && v->is_string() ? v->get<std::string>() : std::move(fallback);
-}
-
-std::optional<std::string> readOptionalString(const ordered_json& obj, const char* key) {
-    const ordered_json* v = member(obj, key);
-    if (v && v->is_string())
-        return v->get<std::string>();
-    return std::nullopt;
-}
-
-double readNumber(const ordered_json& obj, const char* key, double fallback = 0) {
-    const ordered_json* v = member(obj, key);
-    return v && v->is_number() ? v->get<double>() : fallback;
-}
-
-bool readBool(const ordered_json& obj, const char* key) {
-    const ordered_json* v = member(obj, key);
-    return v && v->is_boolean() && v->get<bool>();
-}
-
 std::optional<std::int64_t> readEpochMs(const ordered_json& obj, const char* key) {
-    const ordered_json* v = member(obj, key);
+    const ordered_json* v = jsonMember(obj, key);
     if (!v || !v->is_number())
         return std::nullopt;
     if (v->is_number_integer() && !v->is_number_unsigned())
@@ -477,10 +420,10 @@ std::vector<DayWeight> dayWeightsFromJson(const ordered_json& value) {
     for (const ordered_json& item : value) {
         if (!item.is_object())
             continue;
-        const ordered_json* date = member(item, "date");
+        const ordered_json* date = jsonMember(item, "date");
         if (!date || !date->is_string())
             continue;
-        days.push_back(DayWeight{date->get<std::string>(), readNumber(item, "weight", 1)});
+        days.push_back(DayWeight{date->get<std::string>(), numberOr(item, "weight", 1)});
     }
     return days;
 }
@@ -500,16 +443,16 @@ std::optional<Request> requestFromJson(const ordered_json& value) {
     if (!value.is_object())
         return std::nullopt;
     Request r;
-    r.id = readString(value, "id");
-    r.tno = readString(value, "tno");
-    r.project = readString(value, "project");
-    r.desc = readString(value, "desc");
-    r.held = readNumber(value, "held");
-    r.logged = readNumber(value, "logged");
-    if (const ordered_json* days = member(value, "days"))
+    r.id = textOr(value, "id");
+    r.tno = textOr(value, "tno");
+    r.project = textOr(value, "project");
+    r.desc = textOr(value, "desc");
+    r.held = numberOr(value, "held", 0);
+    r.logged = numberOr(value, "logged", 0);
+    if (const ordered_json* days = jsonMember(value, "days"))
         r.days = dayWeightsFromJson(*days);
-    r.status = readString(value, "status", std::string(kStatusPaused));
-    r.task = readOptionalString(value, "task");
+    r.status = textOr(value, "status", std::string(kStatusPaused));
+    r.task = textField(value, "task");
     return r;
 }
 
@@ -517,12 +460,12 @@ std::optional<HistoryEntry> historyEntryFromJson(const ordered_json& value) {
     if (!value.is_object())
         return std::nullopt;
     HistoryEntry e;
-    e.tno = readString(value, "tno");
-    e.project = readString(value, "project");
-    e.desc = readString(value, "desc");
-    e.logged = readNumber(value, "logged");
-    e.completedDate = readString(value, "completedDate");
-    e.task = readOptionalString(value, "task");
+    e.tno = textOr(value, "tno");
+    e.project = textOr(value, "project");
+    e.desc = textOr(value, "desc");
+    e.logged = numberOr(value, "logged", 0);
+    e.completedDate = textOr(value, "completedDate");
+    e.task = textField(value, "task");
     return e;
 }
 
@@ -531,14 +474,14 @@ LedgerState ledgerStateFromJson(const ordered_json& value) noexcept {
         LedgerState state;
         if (!value.is_object())
             return state;
-        if (const ordered_json* list = member(value, "requests"); list && list->is_array()) {
+        if (const ordered_json* list = jsonMember(value, "requests"); list && list->is_array()) {
             state.requests.reserve(list->size());
             for (const ordered_json& item : *list) {
                 if (auto r = requestFromJson(item))
                     state.requests.push_back(std::move(*r));
             }
         }
-        if (const ordered_json* list = member(value, "history"); list && list->is_array()) {
+        if (const ordered_json* list = jsonMember(value, "history"); list && list->is_array()) {
             std::vector<HistoryEntry> history;
             history.reserve(list->size());
             for (const ordered_json& item : *list) {
@@ -547,13 +490,13 @@ LedgerState ledgerStateFromJson(const ordered_json& value) noexcept {
             }
             state.history = HistoryList(std::move(history));
         }
-        state.paused = readBool(value, "paused");
+        state.paused = boolOr(value, "paused");
         state.snoozeUntil = readEpochMs(value, "snoozeUntil");
-        if (const ordered_json* days = member(value, "idleDays"))
+        if (const ordered_json* days = jsonMember(value, "idleDays"))
             state.idleDays = dayTotalsFromJson(*days);
-        state.idleLive = readNumber(value, "idleLive");
-        state.away = readBool(value, "away");
-        if (const ordered_json* days = member(value, "awayDays"))
+        state.idleLive = numberOr(value, "idleLive", 0);
+        state.away = boolOr(value, "away");
+        if (const ordered_json* days = jsonMember(value, "awayDays"))
             state.awayDays = dayTotalsFromJson(*days);
         return state;
     } catch (...) {

@@ -66,7 +66,7 @@ void LedgerStore::queueBroadcast() {
 void LedgerStore::broadcastNow() {
     broadcastQueued_ = false;
     if (env_.bus) {
-        env_.bus->emit("cs:state", statePayload(state_));
+        env_.bus->emit(events::kState, statePayload(state_));
     }
 }
 
@@ -109,7 +109,7 @@ void LedgerStore::dispatch(const std::string& name, Json args) {
         return;
     }
     if (env_.bus) {
-        env_.bus->emit("cs:action", Json{{"name", name}, {"args", std::move(args)}});
+        env_.bus->emit(events::kAction, Json{{"name", name}, {"args", std::move(args)}});
     }
 }
 
@@ -221,14 +221,14 @@ QCoro::Task<void> LedgerStore::start(Role role) {
     if (role == Role::Mirror) {
         started_ = true;
         if (env_.bus) {
-            subscriptions_.push_back(env_.bus->listen("cs:state", [this](const Payload& payload) {
+            subscriptions_.push_back(env_.bus->listen(events::kState, [this](const Payload& payload) {
                 if (const auto* shared = payloadValue<StatePtr>(payload)) {
                     adopt(*shared);
                 } else {
                     adopt(std::make_shared<const LedgerState>(ledgerStateFromJson(payload->json())));
                 }
             }));
-            env_.bus->emit("cs:request", Json::object());
+            env_.bus->emit(events::kRequest, Json::object());
         }
         co_return;
     }
@@ -254,7 +254,7 @@ QCoro::Task<void> LedgerStore::start(Role role) {
         loaded.notice();
     }
     if (env_.bus) {
-        subscriptions_.push_back(env_.bus->listen("cs:action", [this](const Payload& payload) {
+        subscriptions_.push_back(env_.bus->listen(events::kAction, [this](const Payload& payload) {
             const Json& message = payload->json();
             if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
                 return;
@@ -263,42 +263,35 @@ QCoro::Task<void> LedgerStore::start(Role role) {
             runAction(message["name"].get<std::string>(), args);
         }));
         subscriptions_.push_back(
-            env_.bus->listen("cs:request", [this](const Payload&) { queueBroadcast(); }));
-        subscriptions_.push_back(env_.bus->listen("idle-secs", [this](const Payload& payload) {
+            env_.bus->listen(events::kRequest, [this](const Payload&) { queueBroadcast(); }));
+        subscriptions_.push_back(env_.bus->listen(events::kIdleSecs, [this](const Payload& payload) {
             if (payload->json().is_number()) {
                 takeIdleReading(payload->json().get<double>());
             }
         }));
-        subscriptions_.push_back(env_.bus->listen("away-secs", [this](const Payload& payload) {
+        subscriptions_.push_back(env_.bus->listen(events::kAwaySecs, [this](const Payload& payload) {
             if (payload->json().is_number()) {
                 takeAwayReading(payload->json().get<double>());
             }
         }));
-        subscriptions_.push_back(env_.bus->listen("cs:refresh-names", [this](const Payload& payload) {
+        subscriptions_.push_back(env_.bus->listen(events::kRefreshNames, [this](const Payload& payload) {
             const Json& message = payload->json();
             std::string scope = "manual";
             if (message.is_object() && message.contains("scope") && message["scope"].is_string()) {
                 scope = message["scope"].get<std::string>();
             }
-            if (env_.refreshNames) {
-                env_.refreshNames(scope);
-            }
+            Q_EMIT namesRefreshRequested(scope);
         }));
     }
     if (env_.scheduler) {
         timers_.push_back(env_.scheduler->every(kTickMs, [this] { tick(); }));
         timers_.push_back(env_.scheduler->every(kSaveEveryMs, [this] { scheduleSave(); }));
-        timers_.push_back(env_.scheduler->every(kNameRefreshEveryMs, [this] {
-            if (env_.refreshNames) {
-                env_.refreshNames("auto");
-            }
-        }));
+        timers_.push_back(
+            env_.scheduler->every(kNameRefreshEveryMs, [this] { Q_EMIT namesRefreshRequested("auto"); }));
     }
     started_ = true;
     queueBroadcast();
-    if (env_.refreshNames) {
-        env_.refreshNames("auto");
-    }
+    Q_EMIT namesRefreshRequested("auto");
     Q_EMIT startFinished();
 }
 

@@ -44,8 +44,6 @@ struct LedgerStoreEnv {
     std::function<void(const LedgerState&)> save;
     // The idle threshold in seconds, read at every idle reading.
     std::function<double()> idleThresholdSeconds;
-    // The name refresh with its scope ("auto" or "manual"); empty until the server layer sets it.
-    std::function<void(const std::string& scope)> refreshNames;
 };
 
 class LedgerStore : public QObject {
@@ -123,6 +121,9 @@ public:
 Q_SIGNALS:
     // The owner's start has finished (links may be handled from now on).
     void startFinished();
+    // Owner: the request names should be read again from the server, with the scope ("auto" at
+    // start and every 300 s, or what "cs:refresh-names" asked for). Whoever runs the refresh listens.
+    void namesRefreshRequested(const std::string& scope);
 
 private:
     void runAction(const std::string& name, const Json& args);

@@ -4,14 +4,6 @@ namespace chronar {
 
 namespace {
 
-// Starts a command and lets it finish on its own; its answer and any failure are dropped.
-QCoro::Task<> invokeDetached(CommandSurface* shell, std::string name, Json args) {
-    try {
-        co_await shell->invoke(std::move(name), std::move(args));
-    } catch (...) {
-    }
-}
-
 std::optional<Json> parse(const std::string& text) {
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) {
@@ -99,7 +91,7 @@ void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jso
         }
     }
     if (shell) {
-        invokeDetached(shell, "state_file_write", Json{{"json", jsonText}});
+        invokeIgnoringFailure(shell, "state_file_write", Json{{"json", jsonText}});
     }
 }
 
@@ -124,7 +116,7 @@ void recoveryNotice(CommandSurface* shell, const LoadOutcome& outcome) {
         return;
     }
     if (auto message = recoveryMessage(outcome)) {
-        invokeDetached(shell, "show_error_dialog", Json{{"title", kRecoveryTitle}, {"message", *message}});
+        invokeIgnoringFailure(shell, "show_error_dialog", Json{{"title", kRecoveryTitle}, {"message", *message}});
     }
 }
 

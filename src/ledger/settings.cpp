@@ -1,5 +1,6 @@
 #include "ledger/settings.h"
 
+#include "core/json.h"
 #include "ledger/ledger_json.h"
 #include "shell/local_store.h"
 
@@ -18,11 +19,6 @@ bool defaultShow(const std::string& field) { return field != "tno"; }
 
 bool knownField(const std::string& field) {
     return std::find(kFields.begin(), kFields.end(), field) != kFields.end();
-}
-
-double numberOr(const Json& settings, const char* key, double fallback) {
-    auto it = settings.find(key);
-    return it != settings.end() && it->is_number() ? it->get<double>() : fallback;
 }
 
 } // namespace
@@ -189,7 +185,7 @@ void SettingsStore::start() {
         applyTheme_(themeName(current_));
     }
     if (bus_ && !settingsEvents_) {
-        settingsEvents_ = bus_->listen("cs:settings", [this](const Payload& payload) {
+        settingsEvents_ = bus_->listen(events::kSettings, [this](const Payload& payload) {
             // Our own broadcast comes back too; it carries what we already hold.
             if (payload->json().is_object() && payload->json() != current_) {
                 replace(payload->json());
@@ -214,16 +210,16 @@ void SettingsStore::update(const Json& patch) {
     }
     replace(next);
     if (bus_) {
-        bus_->emit("cs:settings", next);
+        bus_->emit(events::kSettings, next);
         if (placementChanged(previous, next)) {
-            bus_->emit("cs:overlay-reapply");
+            bus_->emit(events::kOverlayReapply);
         }
     }
 }
 
 void SettingsStore::requestOverlayReapply() {
     if (bus_) {
-        bus_->emit("cs:overlay-reapply");
+        bus_->emit(events::kOverlayReapply);
     }
 }
 

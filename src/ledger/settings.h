@@ -16,6 +16,7 @@ namespace chronar {
 
 class LocalStore;
 
+// The local store key; the same text as the settings event, but a key, not an event.
 inline constexpr const char* kSettingsKey = "cs:settings";
 
 // The record as JSON: known keys with their defaults first, unknown stored keys kept after them.

@@ -1,5 +1,7 @@
 #include "server/backend.h"
 
+#include "core/json.h"
+#include "core/text.h"
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
 #include "server/http.h"
@@ -12,40 +14,6 @@
 namespace chronar {
 
 namespace {
-
-std::string textOr(const Json& object, const char* name, std::string fallback = {}) {
-    auto value = textField(object, name);
-    return value ? *value : fallback;
-}
-
-bool boolOr(const Json& object, const char* name, bool fallback = false) {
-    if (object.is_object()) {
-        if (auto it = object.find(name); it != object.end() && it->is_boolean()) {
-            return it->get<bool>();
-        }
-    }
-    return fallback;
-}
-
-std::int64_t integerOr(const Json& object, const char* name) {
-    if (object.is_object()) {
-        if (auto it = object.find(name); it != object.end() && it->is_number()) {
-            return it->is_number_float() ? static_cast<std::int64_t>(it->get<double>())
-                                         : it->get<std::int64_t>();
-        }
-    }
-    return 0;
-}
-
-std::string trimmed(const std::string& text) {
-    const char* space = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
-}
 
 } // namespace
 
@@ -78,8 +46,8 @@ AssignableLists assignableFromJson(const Json& value) {
 SubRequirement subRequirementFromJson(const Json& value) {
     SubRequirement r;
     r.tno = textOr(value, "tno");
-    r.subRequirementId = integerOr(value, "subRequirementId");
-    r.requirementId = integerOr(value, "requirementId");
+    r.subRequirementId = integerField(value, "subRequirementId").value_or(0);
+    r.requirementId = integerField(value, "requirementId").value_or(0);
     r.requirementName = textOr(value, "requirementName");
     r.projectName = textOr(value, "projectName");
     r.subRequirementName = textOr(value, "subRequirementName");

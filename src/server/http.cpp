@@ -47,17 +47,6 @@ std::optional<Json> tryParseJson(const QByteArray& body) {
     return value;
 }
 
-std::optional<std::string> textField(const Json& value, const char* name) {
-    if (!value.is_object()) {
-        return std::nullopt;
-    }
-    auto it = value.find(name);
-    if (it == value.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return it->get<std::string>();
-}
-
 std::string trimTrailingSlashes(std::string url) {
     while (!url.empty() && url.back() == '/') {
         url.pop_back();

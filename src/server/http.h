@@ -2,6 +2,7 @@
 // readings shared by the sign-in and the API client.
 #pragma once
 
+#include "core/json.h"
 #include "shell/event_bus.h"
 
 #include <QByteArray>
@@ -36,8 +37,6 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, HttpCall call);
 Json parseJsonBody(const QByteArray& body);
 // The body as JSON, or nullopt when it isn't JSON.
 std::optional<Json> tryParseJson(const QByteArray& body);
-// A text field of a JSON object, or nullopt (absent, not a text, or not an object).
-std::optional<std::string> textField(const Json& value, const char* name);
 
 // The base URL without its trailing "/" characters.
 std::string trimTrailingSlashes(std::string url);

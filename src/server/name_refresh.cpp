@@ -2,7 +2,6 @@
 
 #include "ledger/format.h"
 #include "shell/log_bridge.h"
-#include "ui/page.h"
 
 #include <set>
 
@@ -43,8 +42,10 @@ std::optional<Json> nameUpdate(const std::string& tno, const SubRequirement& rec
                 {"task", record.subRequirementName}};
 }
 
-NameRefresh::NameRefresh(Page& page, std::shared_ptr<SignInService> signIn, std::shared_ptr<Backend> backend)
-    : page_(&page), signIn_(std::move(signIn)), backend_(std::move(backend)) {}
+NameRefresh::NameRefresh(const ServerContext& context, std::shared_ptr<SignInService> signIn,
+                         std::shared_ptr<Backend> backend)
+    : ledger_(context.ledger), insideShell_(context.bus != nullptr), role_(context.role), signIn_(std::move(signIn)),
+      backend_(std::move(backend)) {}
 
 namespace {
 
@@ -62,15 +63,14 @@ QCoro::Task<std::optional<SubRequirement>> lookupOrNone(std::shared_ptr<Backend>
 
 QCoro::Task<void> NameRefresh::run(std::string scope) {
     auto self = shared_from_this();
-    if (!page_ || page_->role() != Role::Owner || inProgress_ || !page_->insideShell() ||
-        !signIn_->isConfigured()) {
+    if (!ledger_ || role_ != Role::Owner || inProgress_ || !insideShell_ || !signIn_->isConfigured()) {
         co_return;
     }
     const auto token = co_await signIn_->trySilent();
-    if (!token || !page_) {
+    if (!token || !ledger_) {
         co_return;
     }
-    const std::vector<std::string> tickets = ticketsToRefresh(page_->ledger().state(), scope, todayKey());
+    const std::vector<std::string> tickets = ticketsToRefresh(ledger_->state(), scope, todayKey());
     if (tickets.empty()) {
         co_return;
     }
@@ -92,8 +92,8 @@ QCoro::Task<void> NameRefresh::run(std::string scope) {
             }
         }
     }
-    if (!updates.empty() && page_) {
-        page_->ledger().dispatch("applyNameUpdates", Json{{"updates", std::move(updates)}});
+    if (!updates.empty() && ledger_) {
+        ledger_->dispatch("applyNameUpdates", Json{{"updates", std::move(updates)}});
     }
 }
 

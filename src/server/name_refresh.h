@@ -3,6 +3,7 @@
 // page only; it never opens the browser (it goes ahead only with a token it can get silently).
 #pragma once
 
+#include "ledger/ledger_store.h"
 #include "ledger/records.h"
 #include "server/backend.h"
 #include "server/sign_in.h"
@@ -17,7 +18,17 @@
 
 namespace chronar {
 
-class Page;
+class LedgerStore;
+
+// What the server layer is given of its page: never the page itself or a view.
+struct ServerContext {
+    // The page's ledger store; the name refresh reads it and dispatches to it.
+    LedgerStore* ledger = nullptr;
+    // Null outside the native shell.
+    CommandSurface* commands = nullptr;
+    EventBus* bus = nullptr;
+    Role role = Role::Mirror;
+};
 
 inline constexpr int kManualHistoryDays = 14;
 
@@ -31,14 +42,17 @@ std::optional<Json> nameUpdate(const std::string& tno, const SubRequirement& rec
 
 class NameRefresh : public std::enable_shared_from_this<NameRefresh> {
 public:
-    NameRefresh(Page& page, std::shared_ptr<SignInService> signIn, std::shared_ptr<Backend> backend);
+    NameRefresh(const ServerContext& context, std::shared_ptr<SignInService> signIn,
+                std::shared_ptr<Backend> backend);
 
     // One run with the scope ("auto" or "manual"); completes when its updates are dispatched.
     QCoro::Task<void> run(std::string scope);
     bool inProgress() const { return inProgress_; }
 
 private:
-    QPointer<Page> page_;
+    QPointer<LedgerStore> ledger_;
+    bool insideShell_ = false;
+    Role role_ = Role::Mirror;
     std::shared_ptr<SignInService> signIn_;
     std::shared_ptr<Backend> backend_;
     bool inProgress_ = false;

@@ -1,6 +1,6 @@
 // What the server layer adds to a page: its sign-in service, its backend (server or stub) and, in
-// the owner page, the name refresh hooked into the ledger store's start, its 300 s timer and
-// "cs:refresh-names".
+// the owner page, the name refresh (run on the owner's ledger store asking for it: its start, its
+// 300 s timer and "cs:refresh-names").
 #pragma once
 
 #include "server/backend.h"
@@ -14,12 +14,11 @@
 
 namespace chronar {
 
-class Page;
-
 class ServerServices : public QObject {
     Q_OBJECT
 public:
-    ServerServices(Page& page, const Config& config);
+    // Outside the native shell (no bus in `context`) nothing reaches a server.
+    ServerServices(ServerContext context, const Config& config, QObject* parent = nullptr);
     ~ServerServices() override;
 
     SignInService& signIn() { return *signIn_; }
@@ -31,17 +30,10 @@ public:
     void refreshNames(const std::string& scope = "manual");
 
 private:
-    Page& page_;
+    ServerContext context_;
     std::shared_ptr<SignInService> signIn_;
     std::shared_ptr<Backend> backend_;
     std::shared_ptr<NameRefresh> nameRefresh_;
 };
-
-// Creates the page's server services (once; later calls give the same ones) as a child of the
-// page. Call it before Page::start, so that the owner's start-up refresh finds the hook.
-ServerServices& installServerServices(Page& page, const Config& config);
-
-// The page's server services, or null when none were installed.
-ServerServices* serverServicesOf(Page& page);
 
 } // namespace chronar

@@ -17,12 +17,9 @@ QCoro::Task<void> cancelQuietly(CommandSurface* commands, std::uint16_t port) {
     if (!commands) {
         co_return;
     }
-    try {
-        Json args = {{"port", port}};
-        co_await commands->invoke("oauth_cancel", std::move(args));
-    } catch (...) {
-        // A failed cancel changes nothing the caller could act on.
-    }
+    // A failed cancel changes nothing the caller could act on.
+    Json args = {{"port", port}};
+    co_await invokeIgnoringFailure(commands, "oauth_cancel", std::move(args));
 }
 
 // The failure text for the log: error objects and command failures carry no secret.

@@ -54,11 +54,11 @@ protected:
             const std::uint64_t awaySecs = away.awaySeconds(clock());
             // An emit that fails (the bus going away at exit) costs only this pass.
             try {
-                probe_.bus_.emit("idle-secs", Json(idle));
+                probe_.bus_.emit(events::kIdleSecs, Json(idle));
             } catch (const std::exception&) {
             }
             try {
-                probe_.bus_.emit("away-secs", Json(awaySecs));
+                probe_.bus_.emit(events::kAwaySecs, Json(awaySecs));
             } catch (const std::exception&) {
             }
         });

@@ -6,7 +6,9 @@
 #include "shell/signal_quit.h"
 #include "shell/state_file.h"
 #include "shell/tray.h"
-#include "shell/windows.h"
+#include "shell/startup_placement.h"
+#include "shell/window_commands.h"
+#include "shell/window_set.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,5 +1,8 @@
 #include "shell/command_surface.h"
 
+#include "core/failure.h"
+#include "core/numbers.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -46,21 +49,13 @@ const std::vector<CommandSpec>& commandTable() {
 namespace {
 
 bool integerWithin(const Json& value, std::int64_t low, std::int64_t high) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned()) {
-            const auto v = value.get<std::uint64_t>();
-            return v <= static_cast<std::uint64_t>(high) && static_cast<std::int64_t>(v) >= low;
-        }
-        const auto v = value.get<std::int64_t>();
-        return v >= low && v <= high;
-    }
-    // A JSON number written as 12.0 is still a whole number.
+    // A JSON number written as 12.0 is still a whole number; 1e400 (infinity), NaN and values past
+    // 64 bits are not, and are never cast.
     if (value.is_number_float()) {
-        const double v = value.get<double>();
-        return v == static_cast<double>(static_cast<std::int64_t>(v)) && v >= static_cast<double>(low) &&
-               v <= static_cast<double>(high);
+        return isWholeWithin(value.get<double>(), low, high);
     }
-    return false;
+    const auto whole = jsonInteger(value);
+    return whole && *whole >= low && *whole <= high;
 }
 
 const char* typeName(ArgType type) {
@@ -162,6 +157,17 @@ QCoro::Task<Json> CommandSurface::invoke(std::string name, Json args) {
         throw;
     } catch (const std::exception& e) {
         throw CommandFailure(e.what());
+    }
+}
+
+QCoro::Task<> invokeIgnoringFailure(CommandSurface* commands, std::string name, Json args) {
+    if (!commands) {
+        co_return;
+    }
+    try {
+        co_await commands->invoke(name, std::move(args));
+    } catch (const std::exception& e) {
+        logIgnoredFailure(name, e.what());
     }
 }
 

@@ -66,4 +66,8 @@ private:
     std::map<std::string, Handler> handlers_;
 };
 
+// Starts a command and lets it finish on its own: background work, so the answer is dropped and a
+// failure only goes to the debug log. Does nothing without a command surface.
+QCoro::Task<> invokeIgnoringFailure(CommandSurface* commands, std::string name, Json args = Json::object());
+
 } // namespace chronar

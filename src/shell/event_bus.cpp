@@ -101,4 +101,23 @@ void EventBus::drain() {
     }
 }
 
+const std::vector<EventSpec>& eventTable() {
+    static const std::vector<EventSpec> table = {
+        {events::kState, "the ledger state, from the owner after every published change"},
+        {events::kAction, "{name, args}: a ledger action for the owner"},
+        {events::kRequest, "{}: a mirror that started asks the owner for the state"},
+        {events::kRefreshNames, "{scope}: the owner refreshes the request names"},
+        {events::kSettings, "the settings record, from the window that changed it"},
+        {events::kOverlayReapply, "null: the overlays place themselves again"},
+        {events::kResetPositions, "null: the tray's reset item"},
+        {events::kDisplaysChanged, "null: a display was added, removed or changed"},
+        {events::kIdleSecs, "integer: seconds since the last input, once a second"},
+        {events::kAwaySecs, "integer: seconds away (0 while present), once a second"},
+        {events::kOpenAdd, "null: opens the add window"},
+        {events::kOpenSend, "null: opens the send window"},
+        {events::kOpenFinish, "{id}: opens the finish window for a request"},
+    };
+    return table;
+}
+
 } // namespace chronar

@@ -4,7 +4,8 @@
 
 #include <QObject>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
+#include "shell/events.h"
 
 #include <deque>
 #include <functional>
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace chronar {
-
-using Json = nlohmann::ordered_json;
 
 // A payload is built once by the emitter and shared by every listener. Its JSON form is made only
 // when somebody asks for it, so a typed payload (the ledger state) can travel without being

@@ -32,8 +32,18 @@ SignalQuit::SignalQuit(QObject* parent) : QObject(parent) {
     if (pipeFds[0] >= 0) {
         throw std::logic_error("SignalQuit is already installed");
     }
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // pipe and fcntl rather than pipe2, which macOS lacks.
+    if (::pipe(pipeFds) != 0) {
         throw std::runtime_error("can't create the signal pipe");
+    }
+    for (const int fd : pipeFds) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status | O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+            pipeFds[0] = pipeFds[1] = -1;
+            throw std::runtime_error("can't set up the signal pipe");
+        }
     }
     notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SignalQuit::onSignal);

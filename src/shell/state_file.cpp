@@ -1,5 +1,7 @@
 #include "shell/state_file.h"
 
+#include "core/text.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
@@ -42,54 +44,6 @@ fs::path resolve(const DirectoryFn& dataDir) {
 }
 
 } // namespace
-
-bool isValidUtf8(std::string_view bytes) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) {
-                low = 0xA0; // no overlong forms
-            } else if (c == 0xED) {
-                high = 0x9F; // no surrogates
-            }
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) {
-                low = 0x90;
-            } else if (c == 0xF4) {
-                high = 0x8F; // nothing above U+10FFFF
-            }
-        } else {
-            return false;
-        }
-        if (n - i < len) {
-            return false;
-        }
-        if (s[i + 1] < low || s[i + 1] > high) {
-            return false;
-        }
-        for (std::size_t k = 2; k < len; ++k) {
-            if (s[i + k] < 0x80 || s[i + k] > 0xBF) {
-                return false;
-            }
-        }
-        i += len;
-    }
-    return true;
-}
 
 std::optional<std::string> readStateFile(const fs::path& dataDir) {
     const fs::path file = dataDir / kStateFileName;

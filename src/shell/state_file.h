@@ -15,8 +15,6 @@ namespace chronar {
 inline constexpr const char* kStateFileName = "state.json";
 inline constexpr const char* kStateTempFileName = "state.json.tmp";
 
-bool isValidUtf8(std::string_view bytes);
-
 // The file's text, or nullopt when it doesn't exist. Creates nothing. Throws CommandFailure with
 // the operating system's error text (or a UTF-8 complaint) for any other problem.
 std::optional<std::string> readStateFile(const std::filesystem::path& dataDir);

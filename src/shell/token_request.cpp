@@ -1,5 +1,6 @@
 #include "shell/token_request.h"
 
+#include "core/text.h"
 #include "shell/command_surface.h"
 #include "shell/logging.h"
 

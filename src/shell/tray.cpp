@@ -1,5 +1,7 @@
 #include "shell/tray.h"
 
+#include "core/failure.h"
+
 #include "shell/logging.h"
 #include "shell/services.h"
 
@@ -20,21 +22,13 @@ namespace chronar {
 namespace {
 
 // Each window step of an item ignores its own failure.
-template <class Step> void tryStep(const std::string& id, Step step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        shellLog()->debug("tray {}: {}", id, e.what());
-    }
-}
-
 void openWindow(const std::string& id, WindowOps* windows, const std::string& label) {
     if (!windows || !windows->exists(label)) {
         return;
     }
-    tryStep(id, [&] { windows->show(label); });
-    tryStep(id, [&] { windows->unminimize(label); });
-    tryStep(id, [&] { windows->setFocus(label); });
+    ignoreFailure(id, [&] { windows->show(label); });
+    ignoreFailure(id, [&] { windows->unminimize(label); });
+    ignoreFailure(id, [&] { windows->setFocus(label); });
 }
 
 } // namespace
@@ -64,9 +58,9 @@ void handleTrayItem(const std::string& id, WindowOps* windows, EventBus& bus) {
     if (id == "open") {
         openWindow(id, windows, "main");
     } else if (id == "toggle_pause") {
-        bus.emit("cs:action", Json{{"name", "togglePause"}, {"args", Json::object()}});
+        bus.emit(events::kAction, Json{{"name", "togglePause"}, {"args", Json::object()}});
     } else if (id == "reset_positions") {
-        bus.emit("cs:reset-positions");
+        bus.emit(events::kResetPositions);
     } else if (id == "reassert_topmost") {
         if (windows) {
             reassertTopmost(*windows);

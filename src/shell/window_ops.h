@@ -30,8 +30,8 @@ struct DisplayInfo {
     bool operator==(const DisplayInfo&) const = default;
 };
 
-// A window operation that could not be carried out; the window that does not exist (never
-// created, or closed by the user) is the usual cause. Callers of background work swallow it.
+// A window operation that could not be carried out; a window that does not exist (not created,
+// or already destroyed at quit) is the usual cause. Callers of background work swallow it.
 class WindowOpFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -43,7 +43,7 @@ class WindowOps {
 public:
     virtual ~WindowOps() = default;
 
-    // Whether the window of that label exists (it stops existing when the user closes it).
+    // Whether the window of that label exists. Closing a window only hides it.
     virtual bool exists(const std::string& label) const = 0;
 
     // Everything below throws WindowOpFailure when the window doesn't exist.
@@ -81,8 +81,8 @@ public:
     // Calls `handler` after each move or resize of the window while `context` lives.
     virtual QMetaObject::Connection onWindowEvent(const std::string& label, WindowEvent event,
                                                   QObject* context, std::function<void()> handler) = 0;
-    // While `context` lives, the window's close request goes to `handler` and the window stays;
-    // without one, a closed window is destroyed.
+    // While `context` lives, the window's close request goes to `handler` and the window stays as
+    // it is; without one, the close request hides the window.
     virtual void interceptCloseRequest(const std::string& label, QObject* context,
                                        std::function<void()> handler) = 0;
 };

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace chronar;
 using Json = nlohmann::ordered_json;
 
@@ -59,6 +62,19 @@ TEST(Actions, SnoozeCountsFromNowAndLeavesPause) {
     auto out = apply(s, "snooze", {{"minutes", 15}});
     EXPECT_EQ(out.snoozeUntil, 1'000'000 + 15 * 60000);
     EXPECT_FALSE(out.paused);
+    EXPECT_EQ(apply(s, "snooze", {{"minutes", 0.5}}).snoozeUntil, 1'030'000);
+}
+
+TEST(Actions, SnoozeRefusesMinutesNoClockReaches) {
+    LedgerState s;
+    // Infinity and NaN can reach an action from code that computed them.
+    const Json refused[] = {Json(std::numeric_limits<double>::infinity()), Json(-std::numeric_limits<double>::infinity()), Json(std::nan("")), Json(1e300),
+                            Json(1.6e14)};
+    for (const Json& minutes : refused) {
+        SCOPED_TRACE(minutes.dump());
+        EXPECT_FALSE(publishes(s, "snooze", {{"minutes", minutes}}));
+    }
+    EXPECT_TRUE(publishes(s, "snooze", {{"minutes", 1.5e13}}));
 }
 
 TEST(Actions, RowStatusesAndSoloLeaveHistoricalAlone) {

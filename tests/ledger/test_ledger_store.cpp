@@ -52,12 +52,13 @@ struct Harness {
         };
         e.save = [this](const LedgerState& s) { saves.push_back(toJsonText(s)); };
         e.idleThresholdSeconds = [this] { return threshold; };
-        e.refreshNames = [this](const std::string& scope) { refreshes.push_back(scope); };
         return e;
     }
 
     std::unique_ptr<LedgerStore> make(Role role) {
         auto store = std::make_unique<LedgerStore>(env());
+        QObject::connect(store.get(), &LedgerStore::namesRefreshRequested,
+                         [this](const std::string& scope) { refreshes.push_back(scope); });
         test::await(store->start(role));
         return store;
     }

@@ -41,20 +41,3 @@ TEST(FormEncoding, UriComponentKeepsOnlyUnreservedMarks) {
     EXPECT_EQ(encodeUriComponent("?#&=+%"), "%3F%23%26%3D%2B%25");
     EXPECT_EQ(encodeUriComponent("č"), "%C4%8D");
 }
-
-TEST(FormEncoding, Utf8Check) {
-    const std::pair<std::string, bool> cases[] = {
-        {"plain", true},
-        {"Přihlášení ✅", true},
-        {"\xF0\x9F\x98\x80", true},
-        {"\xC3\x28", false},         // broken continuation
-        {"\xC0\xAF", false},         // overlong "/"
-        {"\xED\xA0\x80", false},     // surrogate
-        {"\xF4\x90\x80\x80", false}, // past U+10FFFF
-        {"\xE2\x9C", false},         // cut short
-        {"\xFF", false},
-    };
-    for (const auto& [bytes, valid] : cases) {
-        EXPECT_EQ(isValidUtf8(bytes), valid) << testing::PrintToString(bytes);
-    }
-}

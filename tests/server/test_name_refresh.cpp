@@ -1,4 +1,4 @@
-// The name refresh in a real owner page: start-up run, the 300 s timer, "cs:refresh-names" from
+// The name refresh wired to a real owner ledger store as the program wires it: start-up run, the 300 s timer, "cs:refresh-names" from
 // another window, lookups over real HTTP and the names that reach the ledger.
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
@@ -6,7 +6,6 @@
 #include "server/server_services.h"
 #include "server/signin_fixture.h"
 #include "support/fake_scheduler.h"
-#include "ui/page.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -38,6 +37,13 @@ HistoryEntry historyEntry(const std::string& tno, const std::string& completed) 
     return e;
 }
 
+// A window's ledger store with its server services, wired as the program wires them.
+struct ServerWindow {
+    std::unique_ptr<LedgerStore> ledger;
+    std::unique_ptr<ServerServices> services;
+    LedgerStore* operator->() const { return ledger.get(); }
+};
+
 class NameRefreshPage : public test::SignInFixture {
 protected:
     void SetUp() override {
@@ -52,28 +58,45 @@ protected:
     }
 
     void TearDown() override {
-        mirror.reset();
-        owner.reset();
+        mirror = {};
+        owner = {};
     }
 
-    // Seeds the ledger, then creates and starts the owner page with its server services.
+    ServerWindow openWindow(Role role) {
+        LedgerStoreEnv env;
+        env.bus = &bus;
+        env.scheduler = scheduler.get();
+        env.idleThresholdSeconds = [] { return 1200.0; };
+        if (role == Role::Owner) {
+            env.load = [this]() -> QCoro::Task<LoadedLedger> {
+                const LoadOutcome outcome = co_await loadLedger(*store, &commands);
+                LoadedLedger loaded;
+                if (outcome.state) {
+                    loaded.state = ledgerStateFromJson(*outcome.state);
+                }
+                co_return loaded;
+            };
+        }
+        ServerWindow window;
+        window.ledger = std::make_unique<LedgerStore>(std::move(env));
+        window.services =
+            std::make_unique<ServerServices>(ServerContext{window.ledger.get(), &commands, &bus, role}, config);
+        if (role == Role::Owner) {
+            ServerServices* services = window.services.get();
+            QObject::connect(window.ledger.get(), &LedgerStore::namesRefreshRequested, services,
+                             [services](const std::string& scope) { services->refreshNames(scope); });
+        }
+        window.ledger->start(role);
+        return window;
+    }
+
+    // Seeds the ledger, then creates and starts the owner's store with its server services.
     void startOwner(const LedgerState& seeded) {
         ASSERT_TRUE(store->set(kStateKey, toJsonText(seeded)));
-        owner = std::make_unique<Page>("strip", pageEnv());
-        installServerServices(*owner, config);
-        owner->start();
+        owner = openWindow(Role::Owner);
     }
 
-    PageEnv pageEnv() {
-        PageEnv env;
-        env.bus = &bus;
-        env.commands = &commands;
-        env.store = store.get();
-        env.scheduler = scheduler.get();
-        return env;
-    }
-
-    const LedgerState& state() { return owner->ledger().state(); }
+    const LedgerState& state() { return owner->state(); }
 
     std::multiset<std::string> lookedUp() const { return {company.lookedUp.begin(), company.lookedUp.end()}; }
 
@@ -81,8 +104,8 @@ protected:
     EventBus bus;
     std::unique_ptr<LocalStore> store;
     std::unique_ptr<test::FakeScheduler> scheduler;
-    std::unique_ptr<Page> owner;
-    std::unique_ptr<Page> mirror;
+    ServerWindow owner;
+    ServerWindow mirror;
     std::string today;
 };
 
@@ -142,11 +165,9 @@ TEST_F(NameRefreshPage, ManualRunFromAnotherWindowIncludesRecentHistory) {
     test::settle();
     EXPECT_TRUE(company.lookedUp.empty()) << "no active request: the start-up run has nothing to do";
 
-    mirror = std::make_unique<Page>("main", pageEnv());
-    ServerServices& mirrorServices = installServerServices(*mirror, config);
-    EXPECT_EQ(mirrorServices.nameRefresh(), nullptr);
-    mirror->start();
-    mirrorServices.refreshNames("manual");
+    mirror = openWindow(Role::Mirror);
+    EXPECT_EQ(mirror.services->nameRefresh(), nullptr);
+    mirror.services->refreshNames("manual");
 
     ASSERT_TRUE(test::waitUntil([&] { return state().history[0].project == "P14"; }, 10000));
     EXPECT_EQ(state().history[0].desc, "D14");
@@ -173,13 +194,13 @@ TEST_F(NameRefreshPage, FailedAndEmptyLookupsDropOnlyTheirUpdates) {
 
     company.subRequirements.clear();
     company.lookedUp.clear();
-    const auto before = owner->ledger().statePtr();
-    serverServicesOf(*owner)->refreshNames("auto");
+    const auto before = owner->statePtr();
+    owner.services->refreshNames("auto");
     ASSERT_TRUE(test::waitUntil([&] { return company.lookedUp.size() == 3; }, 10000));
     test::settle();
     ASSERT_TRUE(
-        test::waitUntil([&] { return !serverServicesOf(*owner)->nameRefresh()->inProgress(); }, 10000));
-    EXPECT_EQ(owner->ledger().statePtr(), before) << "every lookup failed: nothing dispatched";
+        test::waitUntil([&] { return !owner.services->nameRefresh()->inProgress(); }, 10000));
+    EXPECT_EQ(owner->statePtr(), before) << "every lookup failed: nothing dispatched";
 }
 
 TEST_F(NameRefreshPage, TicketNumbersThatDifferInCaseAreLookedUpOnceEach) {
@@ -200,7 +221,7 @@ TEST_F(NameRefreshPage, WithoutAStoredTokenNothingHappens) {
     seeded.requests = {request("T1", "active")};
     startOwner(seeded);
     test::settle();
-    serverServicesOf(*owner)->refreshNames("manual");
+    owner.services->refreshNames("manual");
     test::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(company.requests().empty());
     EXPECT_TRUE(idp.tokenForms.empty());
@@ -228,7 +249,7 @@ TEST_F(NameRefreshPage, TimerRunsEveryFiveMinutesAndARunningRefreshIsNotDoubled)
 
     company.lookupDelayMs = 400;
     company.subRequirements["T1"] = test::subRequirementRecord("T1", "P3", "D3", "K3");
-    auto* services = serverServicesOf(*owner);
+    auto* services = owner.services.get();
     services->refreshNames("manual");
     EXPECT_TRUE(services->nameRefresh()->inProgress());
     services->refreshNames("manual");
@@ -245,8 +266,8 @@ TEST_F(NameRefreshPage, StubConfigurationNeverAsks) {
     LedgerState seeded;
     seeded.requests = {request("T1", "active")};
     startOwner(seeded);
-    EXPECT_TRUE(serverServicesOf(*owner)->backend().isStub());
-    serverServicesOf(*owner)->refreshNames("manual");
+    EXPECT_TRUE(owner.services->backend().isStub());
+    owner.services->refreshNames("manual");
     test::waitUntil([] { return false; }, 300);
     EXPECT_EQ(state().requests[0].project, "old project");
     EXPECT_TRUE(idp.tokenForms.empty());

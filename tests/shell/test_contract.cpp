@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -137,7 +140,14 @@ TEST(CommandSurface, ArgumentsAreCheckedBeforeTheBehaviourRuns) {
         {"monitor_work_area", {{"x", 2147483647}, {"y", -2147483648LL}}, ""},
         {"monitor_work_area", {{"x", 2147483648LL}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
         {"monitor_work_area", {{"x", 1.5}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area", {{"x", 12.0}, {"y", 0}}, ""},
+        {"monitor_work_area", {{"x", Json(std::numeric_limits<double>::infinity())}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area", {{"x", Json(-std::numeric_limits<double>::infinity())}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area", {{"x", std::nan("")}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area", {{"x", 1e300}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area", {{"x", 18446744073709551615ULL}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
         {"oauth_redirect", {{"port", 65535}}, ""},
+        {"oauth_redirect", {{"port", 9.3e18}}, "command oauth_redirect: argument port must be a 16-bit unsigned integer"},
         {"oauth_redirect", {{"port", 65536}}, "command oauth_redirect: argument port must be a 16-bit unsigned integer"},
         {"oauth_redirect", {{"port", -1}}, "command oauth_redirect: argument port must be a 16-bit unsigned integer"},
         {"oauth_token_request", {{"tokenUrl", "https://x"}, {"form", {{"a", "b"}}}}, ""},

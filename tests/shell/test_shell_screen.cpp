@@ -1,5 +1,7 @@
 #include "shell/app.h"
-#include "shell/windows.h"
+#include "shell/startup_placement.h"
+#include "shell/window_commands.h"
+#include "shell/window_set.h"
 #include "support/qt_wait.h"
 
 #include <QGuiApplication>

@@ -99,27 +99,3 @@ TEST_F(StateFileTest, FailuresAnswerTheSystemsText) {
     EXPECT_EQ(failure("state_file_read"), "the home directory is unknown");
     EXPECT_EQ(failure("state_file_write", {{"json", "{}"}}), "the home directory is unknown");
 }
-
-TEST(Utf8, ValidityCheck) {
-    struct Case {
-        std::string bytes;
-        bool valid;
-    };
-    const std::vector<Case> cases = {
-        {"", true},
-        {"plain {\"a\":1}", true},
-        {"Přidat požadavek — ✓ 😀", true},
-        {"\xC3\x28", false},         // bad continuation
-        {"\xC0\x80", false},         // overlong NUL
-        {"\xE0\x80\xAF", false},     // overlong '/'
-        {"\xED\xA0\x80", false},     // surrogate
-        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
-        {"\xE2\x82", false},         // cut short
-        {"\x80", false},             // lone continuation
-        {"\xFF", false},
-        {"\xEF\xBB\xBF{}", true}, // a byte order mark is a character like any other
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
-    }
-}

@@ -1,4 +1,6 @@
-#include "shell/windows.h"
+#include "shell/startup_placement.h"
+#include "shell/window_commands.h"
+#include "shell/window_set.h"
 #include "support/fake_window_ops.h"
 #include "support/qt_wait.h"
 
@@ -146,7 +148,9 @@ TEST(ShellWindows, ShowCommandsOnRealWindows) {
     EXPECT_TRUE(windows.window("strip")->isVisible()) << "hiding one window leaves the others";
 }
 
-TEST(ShellWindows, AClosedWindowIsGoneUnlessItsCloseIsIntercepted) {
+// The window's own close request hides it (or goes to the view that intercepts it); the window
+// stays, and the next show brings it back.
+TEST(ShellWindows, AClosedWindowIsHiddenAndOpensAgain) {
     ShellWindows windows(windowSet(), nullptr);
     CommandSurface commands;
     registerWindowCommands(commands, [&] { return static_cast<WindowOps*>(&windows); });
@@ -166,9 +170,15 @@ TEST(ShellWindows, AClosedWindowIsGoneUnlessItsCloseIsIntercepted) {
     EXPECT_EQ(closeRequests, 1);
     ASSERT_TRUE(windows.exists("settings"));
     EXPECT_FALSE(windows.window("settings")->isVisible());
-    EXPECT_FALSE(windows.exists("update")) << "a window the user closes is destroyed";
-    EXPECT_EQ(test::await(commands.invoke("show_update")), Json(nullptr)) << "its show command does nothing";
-    EXPECT_THROW(windows.show("update"), WindowOpFailure);
+    ASSERT_TRUE(windows.exists("update")) << "a window the user closes is only hidden";
+    EXPECT_FALSE(windows.window("update")->isVisible());
+    test::await(commands.invoke("show_update"));
+    EXPECT_TRUE(windows.window("update")->isVisible()) << "asked for again, it opens again";
+    windows.window("main")->show();
+    windows.close("main");
+    test::settle();
+    ASSERT_TRUE(windows.exists("main"));
+    EXPECT_FALSE(windows.window("main")->isVisible());
 }
 
 TEST(ShellWindows, AlwaysOnTopNeverHidesAVisibleWindow) {

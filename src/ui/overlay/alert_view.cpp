@@ -2,11 +2,9 @@
 
 #include "ledger/actions.h"
 #include "ledger/clock.h"
-#include "ui/page.h"
 #include "ui/theme/animation.h"
 #include "ui/widgets/theme_apply.h"
 
-#include "ui/placement.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -132,34 +130,21 @@ void AlertView::paintEvent(QPaintEvent*) {
     p.drawRect(r.adjusted(half, half, -half, -half));
 }
 
-std::unique_ptr<QWidget> makeAlertView(Page& page) {
+std::unique_ptr<QWidget> makeAlertView(ViewContext& context) {
+    ViewWindow window = context.window;
     AlertView::WindowHooks hooks;
-    hooks.place = [&page]() -> QCoro::Task<void> { return coverWorkArea(placementTarget(page)); };
-    if (WindowOps* windows = page.windows()) {
+    hooks.place = [window]() mutable -> QCoro::Task<void> { return window.coverWorkArea(); };
+    if (window.ops()) {
         // Through the window shell, so the alert's own window is the one shown and hidden.
-        hooks.show = [windows] {
-            try {
-                windows->show("alert");
-            } catch (...) {
-            }
-        };
-        hooks.hide = [windows] {
-            try {
-                windows->hide("alert");
-            } catch (...) {
-            }
-        };
+        hooks.show = [window]() mutable { window.show(); };
+        hooks.hide = [window]() mutable { window.hide(); };
     }
+    Page& page = context.page;
     auto view = std::make_unique<AlertView>(page.scheduler(), std::move(hooks));
     AlertView* alert = view.get();
     alert->setState(page.ledger().state());
-    alert->ledgerSubscription_ =
-        page.ledger().subscribe([alert](const auto& state) { alert->setState(*state); });
-    if (EventBus* bus = page.bus()) {
-        for (const char* name : {"cs:reset-positions", "cs:overlay-reapply", "cs:displays-changed"}) {
-            alert->placementEvents_.push_back(bus->listen(name, [alert](const Payload&) { alert->replace(); }));
-        }
-    }
+    alert->ledgerSubscription_ = page.ledger().subscribe([alert](const auto& state) { alert->setState(*state); });
+    alert->placementEvents_ = window.onPlacementEvents([alert] { alert->replace(); });
     return view;
 }
 

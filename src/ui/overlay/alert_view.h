@@ -6,6 +6,7 @@
 #include "ledger/records.h"
 #include "ledger/scheduler.h"
 #include "shell/event_bus.h"
+#include "ui/view_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace chronar {
-
-class Page;
 
 class AlertView : public QWidget {
     Q_OBJECT
@@ -71,11 +70,11 @@ private:
     QTimer blink_;
     QElapsedTimer blinkClock_;
 
-    friend std::unique_ptr<QWidget> makeAlertView(Page& page);
+    friend std::unique_ptr<QWidget> makeAlertView(ViewContext& context);
     ScopedSubscription ledgerSubscription_;
     std::vector<EventBus::Subscription> placementEvents_;
 };
 
-std::unique_ptr<QWidget> makeAlertView(Page& page);
+std::unique_ptr<QWidget> makeAlertView(ViewContext& context);
 
 } // namespace chronar

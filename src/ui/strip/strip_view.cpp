@@ -1,9 +1,10 @@
 #include "ui/strip/strip_view.h"
 
+#include "ledger/display.h"
 #include "ledger/format.h"
 #include "shell/window_ops.h"
-#include "ui/page.h"
-#include "ui/placement.h"
+#include "page/page.h"
+#include "page/placement.h"
 #include "ui/widgets/theme_apply.h"
 
 #include <QFontMetricsF>
@@ -49,17 +50,13 @@ QFont markFont() {
 constexpr int kTopmostRefreshMs = 10000;
 
 // The strip first, then the hotspot over its time group, so the hotspot follows the new place.
-QCoro::Task<void> placeStrip(PlacementTarget target, QPointer<StripView> view) {
+QCoro::Task<void> placeStrip(ViewWindow window, QPointer<StripView> view) {
     if (!view) {
         co_return;
     }
-    try {
-        co_await placeAtEdge(target, QSizeF(view->sizeHint()));
-        if (view) {
-            placeHotspotBand(target, QRectF(view->timeGroupRect()));
-        }
-    } catch (...) {
-        // The next trigger tries again.
+    co_await window.placeAtEdge(QSizeF(view->sizeHint()));
+    if (view) {
+        placeHotspotBand(window.placementTarget(), QRectF(view->timeGroupRect()));
     }
 }
 
@@ -67,7 +64,7 @@ QCoro::Task<void> placeStrip(PlacementTarget target, QPointer<StripView> view) {
 
 StripContent stripContent(const LedgerState& state, const nlohmann::ordered_json& stripFields) {
     StripContent content;
-    content.paused = statusSummary(state, darkTheme()).paused;
+    content.paused = statusSummary(state).paused;
     content.total = formatClock(unloggedTotal(state));
     for (std::size_t i = 0; i < state.requests.size(); ++i) {
         const Request& request = state.requests[i];
@@ -233,7 +230,8 @@ void StripView::paintEvent(QPaintEvent* event) {
     }
 }
 
-std::unique_ptr<QWidget> makeStripView(Page& page) {
+std::unique_ptr<QWidget> makeStripView(ViewContext& context) {
+    Page& page = context.page;
     auto view = std::make_unique<StripView>();
     StripView* strip = view.get();
     auto refresh = [strip, &page] {
@@ -243,16 +241,13 @@ std::unique_ptr<QWidget> makeStripView(Page& page) {
     strip->ledgerSubscription_ = page.ledger().subscribe([refresh](const auto&) { refresh(); });
     strip->settingsSubscription_ = page.settings().subscribe([refresh](const auto&) { refresh(); });
 
-    auto place = [strip, &page] { placeStrip(placementTarget(page), QPointer<StripView>(strip)); };
+    ViewWindow window = context.window;
+    auto place = [strip, window] { placeStrip(window, QPointer<StripView>(strip)); };
     QObject::connect(strip, &StripView::contentResized, strip, place);
-    if (EventBus* bus = page.bus()) {
-        for (const char* name : {"cs:reset-positions", "cs:overlay-reapply", "cs:displays-changed"}) {
-            strip->placementEvents_.push_back(bus->listen(name, [place](const Payload&) { place(); }));
-        }
-    }
+    strip->placementEvents_ = window.onPlacementEvents(place);
     // First placement once the view sits in its window.
     QTimer::singleShot(0, strip, place);
-    if (WindowOps* windows = page.windows()) {
+    if (WindowOps* windows = window.ops()) {
         Scheduler& scheduler = page.scheduler();
         const auto id = scheduler.every(kTopmostRefreshMs, [windows] { reassertTopmost(*windows); });
         strip->cancelTopmostRefresh_ = [&scheduler, id] { scheduler.cancel(id); };

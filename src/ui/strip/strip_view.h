@@ -7,6 +7,7 @@
 #include "ledger/records.h"
 #include "shell/event_bus.h"
 #include "ui/theme/theme.h"
+#include "ui/view_context.h"
 
 #include <QColor>
 #include <QFont>
@@ -22,7 +23,6 @@
 
 namespace chronar {
 
-class Page;
 
 // What the row shows, derived from a state and a field list; no widget needed.
 struct StripContent {
@@ -88,7 +88,7 @@ private:
     QSize size_{0, 0};
     QRect timeGroup_;
 
-    friend std::unique_ptr<QWidget> makeStripView(Page& page);
+    friend std::unique_ptr<QWidget> makeStripView(ViewContext& context);
     ScopedSubscription ledgerSubscription_;
     ScopedSubscription settingsSubscription_;
     std::vector<EventBus::Subscription> placementEvents_;
@@ -98,7 +98,7 @@ public:
     ~StripView() override;
 };
 
-// Builds the strip's view for its page: wired to the page's ledger and settings.
-std::unique_ptr<QWidget> makeStripView(Page& page);
+// Builds the strip's view for its window: wired to the page's ledger and settings.
+std::unique_ptr<QWidget> makeStripView(ViewContext& context);
 
 } // namespace chronar

@@ -92,9 +92,6 @@ QString systemFamily(QFontDatabase::SystemFont which) {
     return QFontDatabase::systemFont(which).family();
 }
 
-std::string trimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toStdString();
-}
 
 } // namespace
 
@@ -208,90 +205,6 @@ QColor awayColor() {
 QColor requestColor(long long index) {
     const long long n = static_cast<long long>(kRequestPalette.size());
     return QColor(kRequestPalette[static_cast<std::size_t>(((index % n) + n) % n)]);
-}
-
-StatusSummary statusSummary(const LedgerState& state, const ThemeTokens& tokens) {
-    StatusSummary summary;
-    summary.noActive = activeCount(state.requests) == 0;
-    summary.paused = state.paused || summary.noActive;
-    summary.pauseDisabled = summary.noActive;
-    summary.label = summary.noActive ? "Žádný aktivní požadavek"
-                    : summary.paused ? "Pozastaveno"
-                                     : "Loguje se";
-    summary.color = summary.paused ? tokens.danger : tokens.accent;
-    return summary;
-}
-
-const std::vector<SnoozeChoice>& snoozeChoices() {
-    static const std::vector<SnoozeChoice> choices = {
-        {5, "5m"}, {10, "10m"}, {20, "20m"}, {30, "30m"}, {60, "60m"},
-    };
-    return choices;
-}
-
-std::optional<std::string> snoozeCountdown(std::optional<std::int64_t> snoozeUntil, std::int64_t nowMs) {
-    if (!snoozeUntil) {
-        return std::nullopt;
-    }
-    // Whole seconds, halves upward.
-    const double seconds = static_cast<double>(*snoozeUntil - nowMs) / 1000.0;
-    const auto remaining = static_cast<std::int64_t>(std::max(0.0, std::floor(seconds + 0.5)));
-    if (remaining == 0) {
-        return std::nullopt;
-    }
-    const std::int64_t secs = remaining % 60;
-    return std::to_string(remaining / 60) + ":" + (secs < 10 ? "0" : "") + std::to_string(secs);
-}
-
-double unloggedTotal(const LedgerState& state) {
-    double total = 0;
-    for (const auto& request : state.requests) {
-        if (!isHistorical(request)) {
-            total += request.held;
-        }
-    }
-    return total;
-}
-
-DisplaySource displaySource(const Request& request) {
-    return {request.tno, request.project, request.desc, request.task};
-}
-
-DisplaySource displaySource(const HistoryEntry& entry) {
-    return {entry.tno, entry.project, entry.desc, entry.task};
-}
-
-std::vector<std::string> displayFields(const DisplaySource& source, const nlohmann::ordered_json& fieldList) {
-    std::vector<std::string> shown;
-    if (!fieldList.is_array()) {
-        return shown;
-    }
-    for (const auto& entry : fieldList) {
-        if (!entry.is_object() || !entry.contains("field") || !entry["field"].is_string()) {
-            continue;
-        }
-        if (entry.contains("show") && entry["show"].is_boolean() && !entry["show"].get<bool>()) {
-            continue;
-        }
-        const auto field = entry["field"].get<std::string>();
-        std::string value;
-        if (field == "project") {
-            value = source.project;
-        } else if (field == "requirement") {
-            value = source.desc;
-        } else if (field == "task") {
-            value = source.task.value_or("");
-        } else if (field == "tno") {
-            value = source.tno;
-        } else {
-            continue;
-        }
-        value = trimmed(value);
-        if (!value.empty()) {
-            shown.push_back(std::move(value));
-        }
-    }
-    return shown;
 }
 
 } // namespace chronar

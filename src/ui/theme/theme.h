@@ -1,10 +1,9 @@
 // The one home of the program's look: the colour tokens of the dark and light themes, the sizes
-// they share, the fonts, the request palette and the values every view derives from the ledger
-// for display (status summary, snooze countdown, unlogged total, display fields). Nothing here
-// needs a display.
+// they share, the fonts and the request palette. Nothing here needs a display. What the views show
+// of the ledger lives beside the ledger (ledger/display.h) and names its colours by role.
 #pragma once
 
-#include "ledger/records.h"
+#include "core/color_role.h"
 
 #include <QColor>
 #include <QFont>
@@ -24,23 +23,6 @@ namespace chronar {
 inline constexpr const char* kThemeDark = "dark";
 inline constexpr const char* kThemeLight = "light";
 
-// The colour tokens by name, for widgets that take "which colour" as an input.
-enum class ColorRole {
-    Surface,
-    Surface2,
-    Surface3,
-    SurfaceSolid,
-    Text,
-    Text2,
-    Text3,
-    Border,
-    Border2,
-    Accent,
-    AccentFg,
-    AccentDim,
-    Danger,
-    Idle,
-};
 
 struct Shadow {
     double offsetY = 0;
@@ -119,38 +101,5 @@ inline constexpr std::array<const char*, 6> kRequestPalette = {"#3ddc84", "#4d7c
 // Away time is always drawn in the palette's blue.
 QColor awayColor();
 QColor requestColor(long long index);
-
-struct StatusSummary {
-    bool noActive = true;
-    bool paused = true;
-    bool pauseDisabled = true;
-    std::string label;
-    QColor color;
-};
-StatusSummary statusSummary(const LedgerState& state, const ThemeTokens& tokens);
-
-struct SnoozeChoice {
-    int minutes;
-    std::string label;
-};
-const std::vector<SnoozeChoice>& snoozeChoices();
-// "2:05" while a snooze runs; nothing when there is none or it has ended.
-std::optional<std::string> snoozeCountdown(std::optional<std::int64_t> snoozeUntil, std::int64_t nowMs);
-
-// The time still waiting to be logged: every request's held time except the archived ones.
-double unloggedTotal(const LedgerState& state);
-
-// What a field list can show of a request or an archived entry.
-struct DisplaySource {
-    std::string tno;
-    std::string project;
-    std::string desc;
-    std::optional<std::string> task;
-};
-DisplaySource displaySource(const Request& request);
-DisplaySource displaySource(const HistoryEntry& entry);
-// The shown fields of a settings field list (`stripFields`, `appFields`) in its order, trimmed,
-// empty ones dropped.
-std::vector<std::string> displayFields(const DisplaySource& source, const nlohmann::ordered_json& fieldList);
 
 } // namespace chronar

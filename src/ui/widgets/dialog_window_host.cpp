@@ -1,6 +1,8 @@
 #include "ui/widgets/dialog_window_host.h"
 
-#include "ui/page.h"
+#include "core/failure.h"
+#include "page/page.h"
+#include "ui/view_context.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -10,14 +12,6 @@ namespace chronar {
 
 namespace {
 
-// Window commands are background work: the answer and any failure are dropped.
-QCoro::Task<> invokeIgnoringFailure(CommandSurface* commands, std::string name) {
-    try {
-        co_await commands->invoke(std::move(name), Json::object());
-    } catch (...) {
-    }
-}
-
 QSize layoutSize(const QWidget* w) {
     return w->sizeHint()
         .expandedTo(w->minimumSizeHint())
@@ -25,12 +19,25 @@ QSize layoutSize(const QWidget* w) {
         .expandedTo(w->minimumSize());
 }
 
-template <class F> void ignoringFailure(F&& call) {
-    try {
-        call();
-    } catch (...) {
+// The host's own window: sized to the content in the chosen display's physical pixels and centred
+// on that display, its close request handed to the host.
+class ViewWindowDialogOps final : public DialogWindowOps {
+public:
+    explicit ViewWindowDialogOps(ViewWindow window) : window_(std::move(window)) {}
+    void resizeToContent(QSize size) override {
+        content_ = QSizeF(size);
+        window_.sizeToContent(content_);
     }
-}
+    void centreOnChosenDisplay() override { window_.centreOnChosenDisplay(content_); }
+    void interceptCloseRequest(std::function<void()> handler) override {
+        window_.onCloseRequested(&guard_, std::move(handler));
+    }
+
+private:
+    ViewWindow window_;
+    QSizeF content_;
+    QObject guard_;
+};
 
 } // namespace
 
@@ -48,7 +55,7 @@ DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factor
     }
     if (ops_) {
         QPointer<DialogWindowHost> self(this);
-        ignoringFailure([&] {
+        ignoreFailure("dialog window", [&] {
             ops_->interceptCloseRequest([self] {
                 if (self) {
                     self->closeView();
@@ -58,9 +65,21 @@ DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factor
     }
 }
 
-DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factory, Page& page,
-                                   DialogWindowOps* ops, QWidget* parent)
-    : DialogWindowHost(std::move(config), std::move(factory), page.bus(), page.commands(), ops, parent) {}
+DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factory, ViewContext& context,
+                                   QWidget* parent)
+    : DialogWindowHost(std::move(config), std::move(factory), context.page.bus(), context.page.commands(), nullptr,
+                       parent) {
+    ownOps_ = std::make_unique<ViewWindowDialogOps>(context.window);
+    ops_ = ownOps_.get();
+    QPointer<DialogWindowHost> self(this);
+    ignoreFailure("dialog window", [&] {
+        ops_->interceptCloseRequest([self] {
+            if (self) {
+                self->closeView();
+            }
+        });
+    });
+}
 
 DialogWindowHost::~DialogWindowHost() = default;
 
@@ -161,8 +180,8 @@ void DialogWindowHost::place(bool show) {
     if (!config_.fill && ops_) {
         const QSize size = sizeHint();
         placedSize_ = size;
-        ignoringFailure([&] { ops_->resizeToContent(size); });
-        ignoringFailure([&] { ops_->centreOnChosenDisplay(); });
+        ignoreFailure("dialog window", [&] { ops_->resizeToContent(size); });
+        ignoreFailure("dialog window", [&] { ops_->centreOnChosenDisplay(); });
     }
     if (show) {
         invokeDetached(config_.showCommand);

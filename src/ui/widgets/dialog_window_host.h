@@ -17,14 +17,15 @@ class QVBoxLayout;
 
 namespace chronar {
 
-class Page;
+struct ViewContext;
 
-// The window operations the host needs; the window set provides them. Failures are the
-// implementation's to swallow: the host's state changes regardless.
+// The window operations the host needs; in the program they are the view's own window (see the
+// ViewContext constructor). Failures are the implementation's to swallow: the host's state changes
+// regardless.
 class DialogWindowOps {
 public:
     virtual ~DialogWindowOps() = default;
-    // Sizes the window to the content, in logical pixels.
+    // Sizes the window to the content, given in logical pixels.
     virtual void resizeToContent(QSize size) = 0;
     // Centres the window on the chosen display (the preferred one of the settings, else the primary).
     virtual void centreOnChosenDisplay() = 0;
@@ -54,7 +55,9 @@ public:
     // `bus` and `commands` are null outside the native shell; `ops` may be null (no window yet).
     DialogWindowHost(DialogHostConfig config, DialogFactory factory, EventBus* bus, CommandSurface* commands,
                      DialogWindowOps* ops, QWidget* parent = nullptr);
-    DialogWindowHost(DialogHostConfig config, DialogFactory factory, Page& page, DialogWindowOps* ops,
+    // In the program: the host of the context's own window, sized and centred through the
+    // placement operations (physical pixels of the chosen display).
+    DialogWindowHost(DialogHostConfig config, DialogFactory factory, ViewContext& context,
                      QWidget* parent = nullptr);
     ~DialogWindowHost() override;
 
@@ -98,6 +101,7 @@ private:
     DialogFactory factory_;
     CommandSurface* commands_;
     DialogWindowOps* ops_;
+    std::unique_ptr<DialogWindowOps> ownOps_;
     EventBus::Subscription openSubscription_;
     QVBoxLayout* column_;
     QWidget* dialog_ = nullptr;

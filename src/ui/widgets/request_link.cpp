@@ -9,13 +9,6 @@ namespace chronar {
 
 namespace {
 
-QCoro::Task<> openDetached(CommandSurface* commands, Json args) {
-    try {
-        co_await commands->invoke("open_request", std::move(args));
-    } catch (...) {
-    }
-}
-
 void writeSystemClipboard(const QString& text) {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!gui) {
@@ -57,7 +50,7 @@ void CopyRequestLink::openRequest() {
     if (commands_) {
         Json args = Json::object();
         args["tno"] = tno_;
-        openDetached(commands_, std::move(args));
+        invokeIgnoringFailure(commands_, "open_request", std::move(args));
     }
 }
 

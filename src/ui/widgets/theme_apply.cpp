@@ -1,6 +1,6 @@
 #include "ui/widgets/theme_apply.h"
 
-#include "ui/page.h"
+#include "page/page.h"
 #include "ui/widgets/app_style.h"
 
 #include <QCoreApplication>
@@ -74,27 +74,12 @@ void applyTheme(QWidget* root, const std::string& name) {
     }
 }
 
-void applyPageTheme(Page& page, const std::string& name) {
-    const std::string theme = themeTokens(name).name;
-    page.setProperty(kThemeProperty, QString::fromStdString(theme));
-    if (QWidget* view = page.view()) {
-        applyTheme(view, theme);
+void wearPageTheme(Page& page, QWidget* root) {
+    if (!root) {
         return;
     }
-    // A page applies its theme before it draws its view: dress the view once it is there.
-    QMetaObject::invokeMethod(
-        &page,
-        [&page, theme] {
-            if (page.view() && pageThemeName(page) == theme) {
-                applyTheme(page.view(), theme);
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-std::string pageThemeName(const Page& page) {
-    const QVariant name = page.property(kThemeProperty);
-    return name.isValid() ? name.toString().toStdString() : std::string(kThemeDark);
+    applyTheme(root, page.themeName());
+    QObject::connect(&page, &Page::themeChanged, root, [&page, root] { applyTheme(root, page.themeName()); });
 }
 
 } // namespace chronar

@@ -26,11 +26,8 @@ const ThemeTokens& themeOf(const QWidget* widget);
 // first use.
 void applyTheme(QWidget* root, const std::string& name);
 
-// The seam of a page (PageEnv::applyTheme): remembers the name on the page and applies it to the
-// page's view, at once or, when the view is not drawn yet, as soon as control returns to the event
-// loop. A window that takes the view may read pageThemeName() to dress itself the same way.
-void applyPageTheme(Page& page, const std::string& name);
-std::string pageThemeName(const Page& page);
+// Dresses `root` in the page's theme now and again whenever the page's settings name another.
+void wearPageTheme(Page& page, QWidget* root);
 
 // Sent to every widget below the root when the theme changes, before the repaint.
 QEvent::Type themeChangedEventType();

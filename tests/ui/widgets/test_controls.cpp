@@ -1,5 +1,5 @@
 #include "support/qt_wait.h"
-#include "ui/page.h"
+#include "page/page.h"
 #include "ui/widgets/attention_card.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_frame.h"
@@ -233,20 +233,18 @@ TEST(Theme, SwitchingRepaintsTheWindowAtOnce) {
 }
 
 TEST(Theme, APageDressesItsViewAndFollowsItsSettings) {
-    PageEnv env;
-    env.applyTheme = applyPageTheme;
-    Page page("settings", env);
+    Page page("settings", PageEnv{});
     page.start();
-    test::settle();
-    ASSERT_NE(page.view(), nullptr);
-    EXPECT_EQ(pageThemeName(page), "dark");
-    EXPECT_EQ(&themeOf(page.view()), &darkTheme());
-    EXPECT_EQ(page.view()->palette().color(QPalette::Window), darkTheme().surfaceSolid);
+    QWidget view;
+    wearPageTheme(page, &view);
+    EXPECT_EQ(page.themeName(), "dark");
+    EXPECT_EQ(&themeOf(&view), &darkTheme());
+    EXPECT_EQ(view.palette().color(QPalette::Window), darkTheme().surfaceSolid);
 
     page.settings().update({{"theme", "light"}});
-    EXPECT_EQ(pageThemeName(page), "light");
-    EXPECT_EQ(&themeOf(page.view()), &lightTheme());
-    EXPECT_EQ(page.view()->palette().color(QPalette::Window), lightTheme().surfaceSolid);
+    EXPECT_EQ(page.themeName(), "light");
+    EXPECT_EQ(&themeOf(&view), &lightTheme());
+    EXPECT_EQ(view.palette().color(QPalette::Window), lightTheme().surfaceSolid);
 }
 
 TEST(Fonts, NamedFamiliesAndEqualWidthDigitsForDurations) {

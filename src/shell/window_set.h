@@ -2,64 +2,23 @@
 // its page's view, and the window operations over them.
 #pragma once
 
-#include "shell/command_surface.h"
 #include "shell/event_bus.h"
+#include "shell/shell_window.h"
 #include "shell/window_config.h"
 #include "shell/window_ops.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QScreen;
-class QVBoxLayout;
 
 namespace chronar {
-
-// One window of the set: frameless and translucent, sized and placed by its view.
-class ShellWindow : public QWidget {
-    Q_OBJECT
-public:
-    explicit ShellWindow(const WindowConfig& config);
-
-    const WindowConfig& config() const { return config_; }
-    // Makes `view` the window's whole content.
-    void host(std::unique_ptr<QWidget> view);
-    QWidget* hostedView() const { return view_; }
-
-    // Flag changes that never hide the window: a hidden window takes them as they are, a visible
-    // one gets them through its native window in place (a QWidget re-creates and hides a visible
-    // window whose flags change).
-    void setFlagInPlace(Qt::WindowType flag, bool on);
-    void setAlwaysOnTop(bool on);
-    void setSizeLogical(QSize size);
-    void setCloseInterceptor(QObject* context, std::function<void()> handler);
-
-Q_SIGNALS:
-    void moved();
-    void resized();
-
-protected:
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    WindowConfig config_;
-    QVBoxLayout* layout_;
-    QWidget* view_ = nullptr;
-    // "Off" on a visible window waits for the end of the current run of work: "off, then on" is how
-    // callers bring an overlay to the front, and that is a raise, not two flag changes.
-    QTimer pendingTopmostOff_;
-    QPointer<QObject> closeContext_;
-    std::function<void()> closeHandler_;
-};
 
 class ShellWindows : public WindowOps {
 public:
@@ -116,23 +75,5 @@ private:
     QTimer displaysChangedTimer_;
     QObject screenWatch_;
 };
-
-// The shell's window commands: the show and hide commands and the two work-area queries. The show
-// and hide commands do nothing while `windowSet` gives no window set.
-void registerWindowCommands(CommandSurface& commands, std::function<WindowOps*()> windowSet);
-
-// A display's work area (its bounds less panels and docks) in physical pixels; [0, 0, 0, 0] when
-// no display contains the point, or there is no primary display.
-Json monitorWorkArea(QPoint physicalPoint);
-Json primaryWorkArea();
-
-// The shell's placement of the overlays before any view has measured itself: strip, hotspot and
-// panel centred at the top of the primary display, then the strip made click-through. Throws
-// FatalConfigError when the strip window is missing; every other failure is ignored.
-void startupPlacement(WindowOps& windows);
-
-// The logical x of a window of `width` logical pixels centred on a display `displayWidth` logical
-// pixels wide, never left of the display's origin.
-double startupX(double displayWidth, int width);
 
 } // namespace chronar

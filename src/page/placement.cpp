@@ -1,9 +1,8 @@
-#include "ui/placement.h"
+#include "page/placement.h"
 
+#include "core/failure.h"
 #include "ledger/settings.h"
-#include "ui/page.h"
-
-#include <spdlog/spdlog.h>
+#include "page/page.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +26,8 @@ bool anchoredTop(const Json& settings, const std::optional<DisplayInfo>& display
     return !display || displayAnchor(settings, display->name) == "top";
 }
 
-void ignoreFailure(const char* what, const std::exception& e) {
-    spdlog::debug("placement ({}): {}", what, e.what());
+void placementFailed(const char* what, const std::exception& e) {
+    logIgnoredFailure(std::string("placement: ") + what, e.what());
 }
 
 } // namespace
@@ -126,13 +125,13 @@ std::optional<DisplayInfo> chosenDisplay(const PlacementTarget& target) {
     try {
         all = target.windows->displays();
     } catch (const std::exception& e) {
-        ignoreFailure("displays", e);
+        placementFailed("displays", e);
     }
     std::optional<DisplayInfo> primary;
     try {
         primary = target.windows->primaryDisplay();
     } catch (const std::exception& e) {
-        ignoreFailure("primary display", e);
+        placementFailed("primary display", e);
     }
     return chooseDisplay(preferredDisplay(target.settings), all, primary);
 }
@@ -146,12 +145,12 @@ std::optional<DisplayInfo> currentOrPrimaryDisplay(const PlacementTarget& target
             return current;
         }
     } catch (const std::exception& e) {
-        ignoreFailure("current display", e);
+        placementFailed("current display", e);
     }
     try {
         return target.windows->primaryDisplay();
     } catch (const std::exception& e) {
-        ignoreFailure("primary display", e);
+        placementFailed("primary display", e);
     }
     return std::nullopt;
 }
@@ -167,7 +166,7 @@ QCoro::Task<QRect> workAreaOf(PlacementTarget target, DisplayInfo display) {
         try {
             answer = co_await target.commands->invoke("monitor_work_area", std::move(args));
         } catch (const std::exception& e) {
-            ignoreFailure("monitor_work_area", e);
+            placementFailed("monitor_work_area", e);
         }
     }
     co_return workAreaFromAnswer(answer, display);
@@ -189,7 +188,7 @@ QCoro::Task<void> placeAtEdge(PlacementTarget target, QSizeF content) {
             edgePlacement(content, display->scaleFactor, area, anchoredTop(target.settings, display));
         target.windows->setPhysicalPosition(target.label, placed.position);
     } catch (const std::exception& e) {
-        ignoreFailure("edge", e);
+        placementFailed("edge", e);
     }
 }
 
@@ -212,7 +211,7 @@ void placeHotspotBand(const PlacementTarget& target, QRectF timeGroup) {
         target.windows->setPhysicalSize("hotspot", band.size);
         target.windows->setPhysicalPosition("hotspot", band.position);
     } catch (const std::exception& e) {
-        ignoreFailure("hotspot", e);
+        placementFailed("hotspot", e);
     }
 }
 
@@ -230,7 +229,7 @@ void centreOnChosenDisplay(const PlacementTarget& target, QSizeF content) {
         target.windows->setPhysicalSize(target.label, placed.size);
         target.windows->setPhysicalPosition(target.label, placed.position);
     } catch (const std::exception& e) {
-        ignoreFailure("centre", e);
+        placementFailed("centre", e);
     }
 }
 
@@ -248,7 +247,7 @@ QCoro::Task<void> coverWorkArea(PlacementTarget target) {
         target.windows->setPhysicalPosition(target.label, area.topLeft());
         target.windows->setPhysicalSize(target.label, area.size());
     } catch (const std::exception& e) {
-        ignoreFailure("cover", e);
+        placementFailed("cover", e);
     }
 }
 

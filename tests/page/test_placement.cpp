@@ -1,8 +1,8 @@
 #include "ledger/settings.h"
 #include "support/fake_window_ops.h"
 #include "support/qt_wait.h"
-#include "ui/page.h"
-#include "ui/placement.h"
+#include "page/page.h"
+#include "page/placement.h"
 
 #include <gtest/gtest.h>
 

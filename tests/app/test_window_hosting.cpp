@@ -1,7 +1,9 @@
+#include "app/page_set.h"
 #include "shell/app.h"
-#include "shell/windows.h"
+#include "shell/window_set.h"
 #include "support/qt_wait.h"
-#include "ui/page_set.h"
+#include "ui/views.h"
+#include "ui/widgets/theme_apply.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -12,9 +14,10 @@
 using namespace chronar;
 namespace fs = std::filesystem;
 
-// Every window shows its page's view; the page still reaches the view, and the page gets the shell's
-// window operations and start-at-login facility.
+// Each window with a registered view shows it, dressed in its page's theme; a window whose view
+// does not exist yet hosts nothing. The views go with their windows, before the pages.
 TEST(WindowHosting, EachWindowHostsItsPagesView) {
+    registerViews();
     QTemporaryDir tmp;
     const fs::path root = tmp.path().toStdString();
     Shell shell({Config::fromLookup([](const char*) { return std::nullopt; }),
@@ -32,14 +35,19 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
         SCOPED_TRACE(*page->win());
         ShellWindow* window = shell.shellWindows()->window(*page->win());
         ASSERT_NE(window, nullptr);
-        ASSERT_NE(page->view(), nullptr);
-        EXPECT_EQ(window->hostedView(), page->view());
-        EXPECT_EQ(page->view()->window(), window);
-        EXPECT_EQ(page->view()->objectName().toStdString(), page->viewName());
         EXPECT_EQ(page->windows(), shell.windowOps());
         EXPECT_EQ(page->autostart(), shell.autostart());
-        views.emplace_back(page->view());
+        QWidget* view = window->hostedView();
+        if (*page->win() == "strip" || *page->win() == "alert") {
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->objectName().toStdString(), page->viewName());
+            EXPECT_EQ(&themeOf(view), &darkTheme());
+            views.emplace_back(view);
+        } else {
+            EXPECT_EQ(view, nullptr) << "no view is registered for it yet";
+        }
     }
+    ASSERT_EQ(views.size(), 2u);
 
     QObject guard;
     QTimer::singleShot(0, &guard, [&] { test::await(shell.commands().invoke("quit_app")); });

@@ -1,5 +1,6 @@
-// A page: the user-interface layer of one window. It owns the window's settings copy, its ledger
-// store (owner for the strip, mirror elsewhere) and the view chosen by the window label.
+// A page: the user-interface layer of one window, without its widgets. It owns the window's
+// settings copy and its ledger store (owner for the strip, mirror elsewhere) and knows which view
+// its window shows. The view itself is made and hosted by the program's wiring.
 #pragma once
 
 #include "ledger/ledger_store.h"
@@ -10,10 +11,7 @@
 #include "shell/local_store.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +19,6 @@
 namespace chronar {
 
 class Autostart;
-class Page;
 class WindowOps;
 
 // What a page is given. Without a bus and commands it is a page outside the native shell.
@@ -31,8 +28,6 @@ struct PageEnv {
     LocalStore* store = nullptr;
     // Null: the page runs its own Qt timers.
     Scheduler* scheduler = nullptr;
-    // Applies a theme name to this page's window; empty until the theme lands.
-    std::function<void(Page&, const std::string&)> applyTheme;
     // The window shell's operations on this and the other windows; null outside the shell.
     WindowOps* windows = nullptr;
     // Start at login (the settings window switches it); null outside the shell.
@@ -45,20 +40,13 @@ Role roleForLabel(const std::optional<std::string>& win);
 // The view registry: window label → view name; a missing or unknown label gives the preview desk.
 std::string viewNameForLabel(const std::optional<std::string>& win);
 
-using ViewFactory = std::function<std::unique_ptr<QWidget>(Page&)>;
-using ThemeApplier = std::function<void(Page&, const std::string&)>;
-// How pages whose environment names no theme applier wear their theme (set once, by the views).
-void registerThemeApplier(ThemeApplier applier);
-// Views register here as they are built; a view name without a factory shows an empty widget.
-void registerView(const std::string& viewName, ViewFactory factory);
-
 class Page : public QObject {
     Q_OBJECT
 public:
     Page(std::optional<std::string> win, PageEnv env, QObject* parent = nullptr);
     ~Page() override;
 
-    // The page start: settings and theme, the ledger store in its role, then the view.
+    // The page start: settings (and with them the theme), then the ledger store in its role.
     void start();
     // The window is going away (quit): the owner saves at once.
     void unload();
@@ -67,6 +55,8 @@ public:
     Role role() const { return role_; }
     bool insideShell() const { return env_.bus != nullptr; }
     const std::string& viewName() const { return viewName_; }
+    // The theme the settings name ("dark" or "light").
+    const std::string& themeName() const { return themeName_; }
 
     LedgerStore& ledger() { return *ledger_; }
     SettingsStore& settings() { return *settings_; }
@@ -76,32 +66,22 @@ public:
     Scheduler& scheduler() { return *env_.scheduler; }
     WindowOps* windows() { return env_.windows; }
     Autostart* autostart() { return env_.autostart; }
-    // The view, also after a window took it to host it (until the window destroys it).
-    QWidget* view() { return view_ ? view_.get() : hostedView_.data(); }
-    // Takes the view out of the page, e.g. for a window that hosts it.
-    std::unique_ptr<QWidget> takeView() {
-        hostedView_ = view_.get();
-        return std::move(view_);
-    }
-
-    // Where the owner's name refresh hooks in (set by the server layer).
-    void setNameRefresh(std::function<void(const std::string& scope)> refresh);
 
 Q_SIGNALS:
     // The owner's ledger start finished; link handling may begin.
     void ledgerStarted();
+    // The settings name another theme; themeName() has it already.
+    void themeChanged();
 
 private:
     std::optional<std::string> win_;
     PageEnv env_;
     Role role_;
     std::string viewName_;
+    std::string themeName_ = "dark";
     std::unique_ptr<QtScheduler> ownScheduler_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<LedgerStore> ledger_;
-    std::unique_ptr<QWidget> view_;
-    QPointer<QWidget> hostedView_;
-    std::function<void(const std::string&)> nameRefresh_;
 };
 
 } // namespace chronar

@@ -1,6 +1,6 @@
 #include "ledger/ledger_json.h"
 #include "ledger/persistence.h"
-#include "ui/page.h"
+#include "page/page.h"
 #include "support/qt_wait.h"
 
 #include <QTemporaryDir>
@@ -41,13 +41,13 @@ TEST(Page, OwnerLoadsFromTheStoreAndAMirrorFollowsIt) {
 
     EventBus bus;
     CommandSurface commands;
-    PageEnv env{&bus, &commands, &store, nullptr, {}};
+    PageEnv env{&bus, &commands, &store};
     Page main("main", env);
     main.start();
     Page strip("strip", env);
     strip.start();
     ASSERT_TRUE(test::waitUntil([&] { return main.ledger().state().requests.size() == 1; }));
-    EXPECT_EQ(main.view()->objectName(), "main");
+    EXPECT_EQ(main.viewName(), "main");
     EXPECT_EQ(strip.role(), Role::Owner);
     EXPECT_GE(strip.ledger().state().requests[0].held, 42);
 
@@ -68,12 +68,12 @@ TEST(Page, OutsideTheShellAMirrorStaysEmpty) {
     LedgerState seeded;
     seeded.paused = true;
     ASSERT_TRUE(store.set(kStateKey, toJsonText(seeded)));
-    Page owner(std::nullopt, PageEnv{nullptr, nullptr, &store, nullptr, {}});
+    Page owner(std::nullopt, PageEnv{nullptr, nullptr, &store});
     owner.start();
-    Page mirror("main", PageEnv{nullptr, nullptr, &store, nullptr, {}});
+    Page mirror("main", PageEnv{nullptr, nullptr, &store});
     mirror.start();
     test::settle();
     EXPECT_TRUE(owner.ledger().state().paused);
     EXPECT_FALSE(mirror.ledger().state().paused);
-    EXPECT_EQ(owner.view()->objectName(), "preview");
+    EXPECT_EQ(owner.viewName(), "preview");
 }

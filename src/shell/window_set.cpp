@@ -1,0 +1,234 @@
+#include "shell/window_set.h"
+
+#include "shell/logging.h"
+#include "shell/screens.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
+
+namespace chronar {
+
+namespace {
+
+constexpr int kDisplaysChangedDelayMs = 150;
+
+} // namespace
+
+// --- ShellWindows ------------------------------------------------------------------------------
+
+ShellWindows::ShellWindows(const std::vector<WindowConfig>& configs, EventBus* bus) : bus_(bus) {
+    for (const auto& config : configs) {
+        windows_[config.label] = new ShellWindow(config);
+    }
+    displaysChangedTimer_.setSingleShot(true);
+    displaysChangedTimer_.setInterval(kDisplaysChangedDelayMs);
+    QObject::connect(&displaysChangedTimer_, &QTimer::timeout, &screenWatch_, [this] {
+        shellLog()->info("displays changed: {} connected", QGuiApplication::screens().size());
+        if (bus_) {
+            bus_->emit(events::kDisplaysChanged);
+        }
+    });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(app, &QGuiApplication::screenAdded, &screenWatch_, [this](QScreen* screen) {
+            watchScreen(screen);
+            displaysChanged();
+        });
+        QObject::connect(app, &QGuiApplication::screenRemoved, &screenWatch_, [this] { displaysChanged(); });
+        QObject::connect(app, &QGuiApplication::primaryScreenChanged, &screenWatch_,
+                         [this] { displaysChanged(); });
+        for (QScreen* screen : QGuiApplication::screens()) {
+            watchScreen(screen);
+        }
+    }
+}
+
+ShellWindows::~ShellWindows() {
+    displaysChangedTimer_.stop();
+    for (auto& [label, window] : windows_) {
+        delete window.data();
+    }
+}
+
+void ShellWindows::watchScreen(QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, &screenWatch_, [this] { displaysChanged(); });
+    QObject::connect(screen, &QScreen::availableGeometryChanged, &screenWatch_,
+                     [this] { displaysChanged(); });
+}
+
+void ShellWindows::displaysChanged() {
+    displaysChangedTimer_.start();
+}
+
+ShellWindow* ShellWindows::window(const std::string& label) const {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+ShellWindow& ShellWindows::require(const std::string& label) const {
+    ShellWindow* w = window(label);
+    if (!w) {
+        throw WindowOpFailure("window not found: " + label);
+    }
+    return *w;
+}
+
+void ShellWindows::host(const std::string& label, std::unique_ptr<QWidget> view) {
+    if (ShellWindow* w = window(label)) {
+        w->host(std::move(view));
+    }
+}
+
+void ShellWindows::showInitial() {
+    for (auto& [label, w] : windows_) {
+        if (w && w->config().visibleAtStart) {
+            w->show();
+        }
+    }
+}
+
+bool ShellWindows::exists(const std::string& label) const {
+    return window(label) != nullptr;
+}
+
+void ShellWindows::show(const std::string& label) {
+    require(label).show();
+}
+
+void ShellWindows::hide(const std::string& label) {
+    require(label).hide();
+}
+
+void ShellWindows::setFocus(const std::string& label) {
+    ShellWindow& w = require(label);
+    w.raise();
+    w.activateWindow();
+}
+
+void ShellWindows::unminimize(const std::string& label) {
+    ShellWindow& w = require(label);
+    if (w.isMinimized()) {
+        w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    }
+}
+
+void ShellWindows::close(const std::string& label) {
+    require(label).close();
+}
+
+bool ShellWindows::isVisible(const std::string& label) const {
+    return require(label).isVisible();
+}
+
+void ShellWindows::setAlwaysOnTop(const std::string& label, bool on) {
+    require(label).setAlwaysOnTop(on);
+}
+
+void ShellWindows::setIgnoreCursorEvents(const std::string& label, bool ignore) {
+    require(label).setFlagInPlace(Qt::WindowTransparentForInput, ignore);
+}
+
+void ShellWindows::setTitle(const std::string& label, const std::string& title) {
+    require(label).setWindowTitle(QString::fromStdString(title));
+}
+
+double ShellWindows::scaleFactor(const std::string& label) const {
+    return require(label).devicePixelRatioF();
+}
+
+QPoint ShellWindows::outerPosition(const std::string& label) const {
+    const ShellWindow& w = require(label);
+    const QScreen* screen = w.screen();
+    return screen ? toPhysical(w.frameGeometry().topLeft(), geometryOf(screen)) : w.frameGeometry().topLeft();
+}
+
+QSize ShellWindows::outerSize(const std::string& label) const {
+    const ShellWindow& w = require(label);
+    const double s = w.devicePixelRatioF();
+    return {qRound(w.frameGeometry().width() * s), qRound(w.frameGeometry().height() * s)};
+}
+
+QSize ShellWindows::innerSize(const std::string& label) const {
+    const ShellWindow& w = require(label);
+    const double s = w.devicePixelRatioF();
+    return {qRound(w.width() * s), qRound(w.height() * s)};
+}
+
+void ShellWindows::setPhysicalSize(const std::string& label, QSize size) {
+    ShellWindow& w = require(label);
+    const double s = w.devicePixelRatioF();
+    w.setSizeLogical({qRound(size.width() / s), qRound(size.height() / s)});
+}
+
+void ShellWindows::setPhysicalPosition(const std::string& label, QPoint position) {
+    ShellWindow& w = require(label);
+    // The display the point lies on decides the scale; a point off every display (a strip wider
+    // than its display starts left of it) goes by the window's own display.
+    const QScreen* screen = screenAtPhysical(position);
+    if (!screen) {
+        screen = w.screen();
+    }
+    w.move(screen ? toLogical(position, geometryOf(screen)) : position);
+}
+
+void ShellWindows::setLogicalSize(const std::string& label, QSize size) {
+    require(label).setSizeLogical(size);
+}
+
+void ShellWindows::setLogicalPosition(const std::string& label, QPointF position) {
+    require(label).move(static_cast<int>(std::floor(position.x() + 0.5)),
+                        static_cast<int>(std::floor(position.y() + 0.5)));
+}
+
+void ShellWindows::startDragging(const std::string& label) {
+    ShellWindow& w = require(label);
+    if (QWindow* native = w.windowHandle(); !native || !native->startSystemMove()) {
+        throw WindowOpFailure("dragging not supported: " + label);
+    }
+}
+
+std::optional<DisplayInfo> ShellWindows::currentDisplay(const std::string& label) const {
+    const QScreen* screen = require(label).screen();
+    return screen ? std::optional(displayOf(screen)) : std::nullopt;
+}
+
+std::optional<DisplayInfo> ShellWindows::primaryDisplay() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? std::optional(displayOf(screen)) : std::nullopt;
+}
+
+std::vector<DisplayInfo> ShellWindows::displays() const {
+    std::vector<DisplayInfo> all;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        all.push_back(displayOf(screen));
+    }
+    return all;
+}
+
+QPoint ShellWindows::cursorPosition() const {
+    const QPoint logical = QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(logical);
+    return screen ? toPhysical(logical, geometryOf(screen)) : logical;
+}
+
+QMetaObject::Connection ShellWindows::onWindowEvent(const std::string& label, WindowEvent event,
+                                                    QObject* context, std::function<void()> handler) {
+    ShellWindow& w = require(label);
+    switch (event) {
+    case WindowEvent::Moved:
+        return QObject::connect(&w, &ShellWindow::moved, context, std::move(handler));
+    case WindowEvent::Resized:
+        return QObject::connect(&w, &ShellWindow::resized, context, std::move(handler));
+    }
+    return {};
+}
+
+void ShellWindows::interceptCloseRequest(const std::string& label, QObject* context,
+                                         std::function<void()> handler) {
+    require(label).setCloseInterceptor(context, std::move(handler));
+}
+
+} // namespace chronar

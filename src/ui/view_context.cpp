@@ -1,0 +1,185 @@
+#include "ui/view_context.h"
+
+#include "core/failure.h"
+#include "shell/logging.h"
+
+#include <QWidget>
+
+#include <map>
+
+namespace chronar {
+
+namespace {
+
+std::map<std::string, ViewFactory>& viewFactories() {
+    static std::map<std::string, ViewFactory> factories;
+    return factories;
+}
+
+} // namespace
+
+WindowOps* ViewWindow::ops() const {
+    return page_ && page_->insideShell() ? page_->windows() : nullptr;
+}
+
+bool ViewWindow::exists() const {
+    WindowOps* windows = ops();
+    return windows && windows->exists(label_);
+}
+
+void ViewWindow::show() {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("show window", [&] { windows->show(label_); });
+    }
+}
+
+void ViewWindow::hide() {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("hide window", [&] { windows->hide(label_); });
+    }
+}
+
+void ViewWindow::focus() {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("focus window", [&] { windows->setFocus(label_); });
+    }
+}
+
+bool ViewWindow::isVisible() const {
+    bool visible = false;
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window visibility", [&] { visible = windows->isVisible(label_); });
+    }
+    return visible;
+}
+
+void ViewWindow::setIgnoreCursorEvents(bool ignore) {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("ignore cursor events", [&] { windows->setIgnoreCursorEvents(label_, ignore); });
+    }
+}
+
+void ViewWindow::setTitle(const std::string& title) {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window title", [&] { windows->setTitle(label_, title); });
+    }
+}
+
+void ViewWindow::startDragging() {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("drag window", [&] { windows->startDragging(label_); });
+    }
+}
+
+void ViewWindow::setLogicalSize(QSize size) {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window size", [&] { windows->setLogicalSize(label_, size); });
+    }
+}
+
+void ViewWindow::setPhysicalSize(QSize size) {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window size", [&] { windows->setPhysicalSize(label_, size); });
+    }
+}
+
+void ViewWindow::setPhysicalPosition(QPoint position) {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window position", [&] { windows->setPhysicalPosition(label_, position); });
+    }
+}
+
+double ViewWindow::scaleFactor() const {
+    double scale = 1.0;
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("scale factor", [&] { scale = windows->scaleFactor(label_); });
+    }
+    return scale;
+}
+
+PlacementTarget ViewWindow::placementTarget() const {
+    PlacementTarget target;
+    if (page_) {
+        target = chronar::placementTarget(*page_);
+    }
+    target.label = label_;
+    return target;
+}
+
+QCoro::Task<void> ViewWindow::placeAtEdge(QSizeF content) {
+    return chronar::placeAtEdge(placementTarget(), content);
+}
+
+void ViewWindow::sizeToContent(QSizeF content) {
+    const PlacementTarget target = placementTarget();
+    if (!target.windows) {
+        return;
+    }
+    if (const auto display = chosenDisplay(target)) {
+        setPhysicalSize(physicalSize(content, display->scaleFactor));
+    } else {
+        setLogicalSize(physicalSize(content, 1.0));
+    }
+}
+
+void ViewWindow::centreOnChosenDisplay(QSizeF content) {
+    chronar::centreOnChosenDisplay(placementTarget(), content);
+}
+
+QCoro::Task<void> ViewWindow::coverWorkArea() {
+    return chronar::coverWorkArea(placementTarget());
+}
+
+void ViewWindow::onMoved(QObject* context, std::function<void()> handler) {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window moved", [&] { windows->onWindowEvent(label_, WindowEvent::Moved, context, handler); });
+    }
+}
+
+void ViewWindow::onResized(QObject* context, std::function<void()> handler) {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window resized",
+                      [&] { windows->onWindowEvent(label_, WindowEvent::Resized, context, handler); });
+    }
+}
+
+void ViewWindow::onCloseRequested(QObject* context, std::function<void()> handler) {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("close request", [&] { windows->interceptCloseRequest(label_, context, handler); });
+    }
+}
+
+std::vector<EventBus::Subscription> ViewWindow::onPlacementEvents(std::function<void()> handler) const {
+    std::vector<EventBus::Subscription> subscriptions;
+    if (EventBus* bus = page_ ? page_->bus() : nullptr) {
+        for (const char* name : kPlacementEvents) {
+            subscriptions.push_back(bus->listen(name, [handler](const Payload&) { handler(); }));
+        }
+    }
+    return subscriptions;
+}
+
+ViewContext makeViewContext(Page& page, ServerServices* server) {
+    return ViewContext{page, server, ViewWindow(&page, page.win().value_or(""))};
+}
+
+void registerView(const std::string& viewName, ViewFactory factory) {
+    viewFactories()[viewName] = std::move(factory);
+}
+
+std::unique_ptr<QWidget> createView(ViewContext& context) {
+    const std::string& name = context.page.viewName();
+    auto& factories = viewFactories();
+    const auto it = factories.find(name);
+    if (it == factories.end() || !it->second) {
+        uiLog()->error("window {}: no view is registered for \"{}\"", context.window.label(), name);
+        return nullptr;
+    }
+    std::unique_ptr<QWidget> view = it->second(context);
+    if (view) {
+        view->setObjectName(QString::fromStdString(name));
+    }
+    return view;
+}
+
+} // namespace chronar

@@ -1,0 +1,97 @@
+// What every view is given: its page, the server services of that page, and its own window. A view
+// reaches its window only through ViewWindow, whose operations are bound to the window's label and
+// swallow their failures (placement and window operations are background work: the next trigger
+// repairs what one failed). Outside the native shell every window operation does nothing.
+#pragma once
+
+#include "page/page.h"
+#include "page/placement.h"
+#include "shell/event_bus.h"
+#include "shell/window_ops.h"
+
+#include <QCoro/QCoroTask>
+#include <QMetaObject>
+#include <QPoint>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QObject;
+class QWidget;
+
+namespace chronar {
+
+class ServerServices;
+
+class ViewWindow {
+public:
+    ViewWindow() = default;
+    ViewWindow(Page* page, std::string label) : page_(page), label_(std::move(label)) {}
+
+    const std::string& label() const { return label_; }
+    // The window shell, for the few views that act on other windows too; null outside the shell.
+    WindowOps* ops() const;
+    // Inside the shell, with the window there.
+    bool exists() const;
+
+    void show();
+    void hide();
+    void focus();
+    bool isVisible() const;
+    void setIgnoreCursorEvents(bool ignore);
+    void setTitle(const std::string& title);
+    void startDragging();
+    void setLogicalSize(QSize size);
+    // Physical pixels, like the placement arithmetic.
+    void setPhysicalSize(QSize size);
+    void setPhysicalPosition(QPoint position);
+    double scaleFactor() const;
+
+    // The placement operations, on this window with the page's settings of the moment.
+    PlacementTarget placementTarget() const;
+    // Sizes the window to the content and puts it at the anchored edge of the chosen display's
+    // work area (strip, panel).
+    QCoro::Task<void> placeAtEdge(QSizeF content);
+    // Sizes the window to the content in the physical pixels of the chosen display.
+    void sizeToContent(QSizeF content);
+    // Sizes the window to the content and centres it on the chosen display (dialogs).
+    void centreOnChosenDisplay(QSizeF content);
+    // Ignores the mouse and covers the chosen display's work area (alert).
+    QCoro::Task<void> coverWorkArea();
+
+    // The window's notifications, while `context` lives.
+    void onMoved(QObject* context, std::function<void()> handler);
+    void onResized(QObject* context, std::function<void()> handler);
+    // The close request goes to `handler` and the window stays as it is.
+    void onCloseRequested(QObject* context, std::function<void()> handler);
+    // "cs:reset-positions", "cs:overlay-reapply" and "cs:displays-changed": the overlays place
+    // themselves again. Keep the subscriptions as long as the handler may run.
+    [[nodiscard]] std::vector<EventBus::Subscription> onPlacementEvents(std::function<void()> handler) const;
+
+private:
+    Page* page_ = nullptr;
+    std::string label_;
+};
+
+struct ViewContext {
+    Page& page;
+    // Null where none were installed (tests of a view alone).
+    ServerServices* server = nullptr;
+    ViewWindow window;
+};
+
+ViewContext makeViewContext(Page& page, ServerServices* server = nullptr);
+
+// The views by name, as they are registered.
+using ViewFactory = std::function<std::unique_ptr<QWidget>(ViewContext& context)>;
+void registerView(const std::string& viewName, ViewFactory factory);
+// The view of the context's page, made by its registered factory. A view name without a factory
+// is logged as an error and gives no view.
+std::unique_ptr<QWidget> createView(ViewContext& context);
+
+} // namespace chronar
