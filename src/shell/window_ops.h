@@ -58,6 +58,9 @@ public:
     // Clicks and hovering pass through the window to whatever lies below.
     virtual void setIgnoreCursorEvents(const std::string& label, bool ignore) = 0;
     virtual void setTitle(const std::string& label, const std::string& title) = 0;
+    // Only these rectangles (logical pixels of the window) are drawn and take part in the desktop;
+    // none shows the whole window again.
+    virtual void setMask(const std::string& label, const std::vector<QRect>& rects) = 0;
 
     virtual double scaleFactor(const std::string& label) const = 0;
     // Physical pixels. The windows have no frame, so outer and inner size agree.
@@ -75,6 +78,9 @@ public:
     virtual std::optional<DisplayInfo> currentDisplay(const std::string& label) const = 0;
     virtual std::optional<DisplayInfo> primaryDisplay() const = 0;
     virtual std::vector<DisplayInfo> displays() const = 0;
+    // Whether the window system blends translucent windows with what lies below. Without it
+    // (a plain X11 window manager, many remote sessions) transparent pixels come out black.
+    virtual bool compositing() const = 0;
     // Physical pixels.
     virtual QPoint cursorPosition() const = 0;
 

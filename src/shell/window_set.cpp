@@ -4,11 +4,18 @@
 #include "shell/screens.h"
 
 #include <QCursor>
+#include <QRegion>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
 #include <cmath>
+
+#ifndef Q_OS_MACOS
+#include "shell/platform/x11_compositor.h"
+
+#include <QtGui/qguiapplication_platform.h>
+#endif
 
 namespace chronar {
 
@@ -135,6 +142,19 @@ void ShellWindows::setTitle(const std::string& label, const std::string& title) 
     require(label).setWindowTitle(QString::fromStdString(title));
 }
 
+void ShellWindows::setMask(const std::string& label, const std::vector<QRect>& rects) {
+    ShellWindow& w = require(label);
+    if (rects.empty()) {
+        w.clearMask();
+        return;
+    }
+    QRegion region;
+    for (const QRect& rect : rects) {
+        region += rect;
+    }
+    w.setMask(region);
+}
+
 double ShellWindows::scaleFactor(const std::string& label) const {
     return require(label).devicePixelRatioF();
 }
@@ -206,6 +226,16 @@ std::vector<DisplayInfo> ShellWindows::displays() const {
         all.push_back(displayOf(screen));
     }
     return all;
+}
+
+bool ShellWindows::compositing() const {
+#if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
+    // On X11 the compositing manager owns a selection; every other platform composites.
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        return x11CompositorRunning(x11->display());
+    }
+#endif
+    return true;
 }
 
 QPoint ShellWindows::cursorPosition() const {

@@ -46,6 +46,7 @@ public:
     void setAlwaysOnTop(const std::string& label, bool on) override;
     void setIgnoreCursorEvents(const std::string& label, bool ignore) override;
     void setTitle(const std::string& label, const std::string& title) override;
+    void setMask(const std::string& label, const std::vector<QRect>& rects) override;
     double scaleFactor(const std::string& label) const override;
     QPoint outerPosition(const std::string& label) const override;
     QSize outerSize(const std::string& label) const override;
@@ -58,6 +59,7 @@ public:
     std::optional<DisplayInfo> currentDisplay(const std::string& label) const override;
     std::optional<DisplayInfo> primaryDisplay() const override;
     std::vector<DisplayInfo> displays() const override;
+    bool compositing() const override;
     QPoint cursorPosition() const override;
     QMetaObject::Connection onWindowEvent(const std::string& label, WindowEvent event, QObject* context,
                                           std::function<void()> handler) override;

@@ -97,6 +97,21 @@ double ViewWindow::scaleFactor() const {
     return scale;
 }
 
+void ViewWindow::setMask(const QRegion& region) {
+    if (WindowOps* windows = ops()) {
+        const std::vector<QRect> rects(region.begin(), region.end());
+        ignoreFailure("window mask", [&] { windows->setMask(label_, rects); });
+    }
+}
+
+bool ViewWindow::compositing() const {
+    bool composited = true;
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("compositing", [&] { composited = windows->compositing(); });
+    }
+    return composited;
+}
+
 PlacementTarget ViewWindow::placementTarget() const {
     PlacementTarget target;
     if (page_) {

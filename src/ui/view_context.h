@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QPoint>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QSizeF>
 
@@ -51,6 +52,10 @@ public:
     void setPhysicalSize(QSize size);
     void setPhysicalPosition(QPoint position);
     double scaleFactor() const;
+    // Logical pixels of the window; an empty region shows the whole window.
+    void setMask(const QRegion& region);
+    // Whether translucent pixels blend with what lies below (outside the shell: yes).
+    bool compositing() const;
 
     // The placement operations, on this window with the page's settings of the moment.
     PlacementTarget placementTarget() const;

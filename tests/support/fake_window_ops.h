@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -49,6 +50,7 @@ public:
         QSize logicalSize; // the last logical size set, if any
         std::string title;
         std::optional<DisplayInfo> display;
+        std::vector<QRect> mask;
     };
 
     std::map<std::string, Window> windows;
@@ -58,6 +60,8 @@ public:
     QPoint cursor;
     // "label op args", in call order.
     std::vector<std::string> calls;
+    bool compositor = true;
+    std::map<std::string, std::function<void()>> closeHandlers;
 
     Window& at(const std::string& label) {
         auto it = windows.find(label);
@@ -89,10 +93,19 @@ public:
         record(label, "focus").focused = true;
     }
     void unminimize(const std::string& label) override { record(label, "unminimize").minimized = false; }
+    // Closing hides, as in the window set; an intercepted close request goes to its handler.
     void close(const std::string& label) override {
-        record(label, "close");
-        windows.erase(label);
+        Window& w = record(label, "close");
+        if (auto it = closeHandlers.find(label); it != closeHandlers.end() && it->second) {
+            it->second();
+            return;
+        }
+        w.visible = false;
     }
+    void setMask(const std::string& label, const std::vector<QRect>& rects) override {
+        record(label, rects.empty() ? "mask none" : "mask " + std::to_string(rects.size()) + " rects").mask = rects;
+    }
+    bool compositing() const override { return compositor; }
     bool isVisible(const std::string& label) const override { return at(label).visible; }
     void setAlwaysOnTop(const std::string& label, bool on) override {
         record(label, on ? "top on" : "top off").onTop = on;
@@ -143,8 +156,9 @@ public:
         at(label);
         return {};
     }
-    void interceptCloseRequest(const std::string& label, QObject*, std::function<void()>) override {
+    void interceptCloseRequest(const std::string& label, QObject*, std::function<void()> handler) override {
         record(label, "intercept close");
+        closeHandlers[label] = std::move(handler);
     }
 
     static std::string number(double v) {

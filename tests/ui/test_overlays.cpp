@@ -4,6 +4,7 @@
 #include "ui/widgets/theme_apply.h"
 #include "ledger/settings.h"
 #include "support/fake_scheduler.h"
+#include "support/qt_wait.h"
 
 #include <QImage>
 #include <QPaintEvent>
@@ -89,9 +90,28 @@ TEST(Strip, RowGrowsWithItsContentAndAsksForPlacement) {
     view.setContent(content);
     EXPECT_EQ(placements.size(), before) << "no placement without a size change";
 
-    // The row is painted on the surface colour; the pause-free time is in the accent colour.
-    QImage image = view.grab().toImage();
+    // The row is painted on the surface colour; the pause-free time is in the accent colour, and
+    // nothing outside the time group is.
+    const QImage image = view.grab().toImage();
     EXPECT_EQ(image.size(), view.sizeHint());
+    const QColor surface = darkTheme().surface;
+    const QColor corner = image.pixelColor(1, 1);
+    EXPECT_NEAR(corner.alpha(), surface.alpha(), 1);
+    EXPECT_NEAR(corner.red(), surface.red(), 2);
+    EXPECT_NEAR(corner.green(), surface.green(), 2);
+    EXPECT_NEAR(corner.blue(), surface.blue(), 2);
+    const QRect time = view.timeGroupRect();
+    int accentInTime = 0;
+    int accentElsewhere = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).rgb() == darkTheme().accent.rgb()) {
+                (time.contains(x, y) ? accentInTime : accentElsewhere) += 1;
+            }
+        }
+    }
+    EXPECT_GT(accentInTime, 0) << "the total is drawn in the accent colour";
+    EXPECT_EQ(accentElsewhere, 0);
 }
 
 namespace {
@@ -233,4 +253,78 @@ TEST(Alert, PlacementEventsReplaceOnlyWhileWarning) {
     h.view.setState(LedgerState{});
     h.view.replace();
     EXPECT_EQ(h.calls, (std::vector<std::string>{"place"}));
+}
+
+// Without a compositor the window is cut down to the 7 px band, painted opaque, and the blink
+// repaints the band instead of changing the window's opacity. A compositor that starts later is
+// followed at the next blink cycle.
+TEST(Alert, WithoutACompositorOnlyTheBandIsShownAndBlinksByRepainting) {
+    test::FakeScheduler scheduler{1'797'328'800'000};
+    bool compositor = false;
+    std::vector<QRegion> masks;
+    std::vector<double> opacities;
+    AlertView::WindowHooks hooks;
+    hooks.place = []() -> QCoro::Task<void> { co_return; };
+    hooks.show = [] {};
+    hooks.hide = [] {};
+    hooks.setOpacity = [&](double opacity) { opacities.push_back(opacity); };
+    hooks.compositing = [&] { return compositor; };
+    hooks.setMask = [&](const QRegion& region) { masks.push_back(region); };
+    AlertView view(scheduler, hooks);
+    applyTheme(&view, "dark");
+    view.resize(400, 300);
+    view.show();
+
+    view.setState(LedgerState{});
+    scheduler.advance(350);
+    ASSERT_TRUE(view.shown());
+    EXPECT_TRUE(view.masked());
+    ASSERT_FALSE(masks.empty());
+    EXPECT_EQ(masks.back(), QRegion(0, 0, 400, 300).subtracted(QRegion(7, 7, 386, 286)));
+    EXPECT_EQ(opacities, std::vector<double>{1.0}) << "the window stays opaque; the band blinks";
+
+    const QImage image = view.grab().toImage();
+    const QColor band = image.pixelColor(3, 150);
+    EXPECT_EQ(band.alpha(), 255);
+    EXPECT_GT(band.red(), 2 * band.green()) << "red";
+    EXPECT_EQ(image.pixelColor(200, 150).alpha(), 0) << "nothing is painted inside the band";
+    EXPECT_EQ(image.pixelColor(10, 150).alpha(), 0) << "no glow without a compositor";
+
+    view.resize(500, 320);
+    EXPECT_EQ(masks.back(), QRegion(0, 0, 500, 320).subtracted(QRegion(7, 7, 486, 306)))
+        << "a new size cuts a new band";
+
+    compositor = true;
+    ASSERT_TRUE(test::waitUntil([&] { return !view.masked(); }, 3000));
+    EXPECT_TRUE(masks.back().isEmpty()) << "the whole window shows again";
+    const std::size_t before = opacities.size();
+    ASSERT_TRUE(test::waitUntil([&] { return opacities.size() > before + 1; }, 1000));
+    EXPECT_LT(opacities.back(), 1.0) << "the opacity blinks again";
+}
+
+// With a compositor the window is never cut and the frame has its glow.
+TEST(Alert, WithACompositorTheWholeWindowIsTranslucent) {
+    test::FakeScheduler scheduler{1'797'328'800'000};
+    std::vector<QRegion> masks;
+    AlertView::WindowHooks hooks;
+    hooks.place = []() -> QCoro::Task<void> { co_return; };
+    hooks.show = [] {};
+    hooks.hide = [] {};
+    hooks.setOpacity = [](double) {};
+    hooks.compositing = [] { return true; };
+    hooks.setMask = [&](const QRegion& region) { masks.push_back(region); };
+    AlertView view(scheduler, hooks);
+    applyTheme(&view, "dark");
+    view.resize(400, 300);
+    view.setState(LedgerState{});
+    scheduler.advance(350);
+    ASSERT_TRUE(view.shown());
+    EXPECT_FALSE(view.masked());
+    EXPECT_TRUE(masks.empty());
+    const QImage image = view.grab().toImage();
+    EXPECT_EQ(image.pixelColor(3, 150), darkTheme().danger) << "the solid frame";
+    const QColor glow = image.pixelColor(20, 150);
+    EXPECT_GT(glow.alpha(), 0) << "the inner glow";
+    EXPECT_LT(glow.alpha(), 255);
+    EXPECT_EQ(image.pixelColor(200, 150).alpha(), 0);
 }

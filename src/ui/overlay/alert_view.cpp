@@ -26,6 +26,18 @@ AlertView::AlertView(Scheduler& scheduler, WindowHooks hooks, QWidget* parent)
     if (!hooks_.setOpacity) {
         hooks_.setOpacity = [this](double opacity) { window()->setWindowOpacity(opacity); };
     }
+    if (!hooks_.compositing) {
+        hooks_.compositing = [] { return true; };
+    }
+    if (!hooks_.setMask) {
+        hooks_.setMask = [this](const QRegion& region) {
+            if (region.isEmpty()) {
+                window()->clearMask();
+            } else {
+                window()->setMask(region);
+            }
+        };
+    }
     blink_.setInterval(kBlinkFrameMs);
     blink_.setTimerType(Qt::CoarseTimer);
     connect(&blink_, &QTimer::timeout, this, &AlertView::blinkStep);
@@ -72,10 +84,40 @@ QCoro::Task<void> AlertView::placeAndShow() {
         co_return;
     }
     shown_ = true;
+    applyLook();
     hooks_.show();
     blinkClock_.start();
+    blinkCycle_ = 0;
     blinkStep();
     blink_.start();
+}
+
+QRegion AlertView::bandRegion(QSize size) {
+    const QRect outer(QPoint(0, 0), size);
+    return QRegion(outer).subtracted(QRegion(outer.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth)));
+}
+
+void AlertView::applyLook() {
+    const bool masked = !hooks_.compositing();
+    if (masked == masked_) {
+        return;
+    }
+    masked_ = masked;
+    if (masked_) {
+        hooks_.setOpacity(1.0);
+        hooks_.setMask(bandRegion(size()));
+    } else {
+        hooks_.setMask(QRegion());
+    }
+    update();
+}
+
+void AlertView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The placement gives the window its size after the mask was cut: cut it again to the new band.
+    if (masked_) {
+        hooks_.setMask(bandRegion(size()));
+    }
 }
 
 void AlertView::turnOff() {
@@ -96,9 +138,25 @@ void AlertView::replace() {
 }
 
 void AlertView::blinkStep() {
-    const double progress =
-        static_cast<double>(blinkClock_.elapsed() % kBlinkMs) / static_cast<double>(kBlinkMs);
-    hooks_.setOpacity(animationFrame(AnimationName::RedBlink, progress, cssEaseInOut()).opacity);
+    const qint64 elapsed = blinkClock_.elapsed();
+    if (const qint64 cycle = elapsed / kBlinkMs; cycle != blinkCycle_) {
+        blinkCycle_ = cycle;
+        applyLook();
+    }
+    const double progress = static_cast<double>(elapsed % kBlinkMs) / static_cast<double>(kBlinkMs);
+    const double opacity = animationFrame(AnimationName::RedBlink, progress, cssEaseInOut()).opacity;
+    if (!masked_) {
+        hooks_.setOpacity(opacity);
+        return;
+    }
+    bandOpacity_ = opacity;
+    // Only the band is drawn at all; repaint just its four strips.
+    update(bandRegion(size()));
+}
+
+QColor AlertView::bandColor(const QColor& danger, double opacity) {
+    // What the translucent frame would look like over a black desktop: nothing below it shows.
+    return QColor::fromRgbF(danger.redF() * opacity, danger.greenF() * opacity, danger.blueF() * opacity);
 }
 
 void AlertView::paintEvent(QPaintEvent*) {
@@ -107,6 +165,13 @@ void AlertView::paintEvent(QPaintEvent*) {
     }
     QPainter p(this);
     const QColor danger = themeOf(this).danger;
+    if (masked_) {
+        // Opaque: without a compositor there is nothing to blend with.
+        for (const QRect& strip : bandRegion(size())) {
+            p.fillRect(strip, bandColor(danger, bandOpacity_));
+        }
+        return;
+    }
     const QRectF r = rect();
     // Inner glow: the danger colour fading inwards from each edge.
     const QColor glow(255, 60, 60, static_cast<int>(0.45 * 255));
@@ -135,9 +200,11 @@ std::unique_ptr<QWidget> makeAlertView(ViewContext& context) {
     AlertView::WindowHooks hooks;
     hooks.place = [window]() mutable -> QCoro::Task<void> { return window.coverWorkArea(); };
     if (window.ops()) {
-        // Through the window shell, so the alert's own window is the one shown and hidden.
+        // Through the window shell, so the alert's own window is the one shown, hidden and cut.
         hooks.show = [window]() mutable { window.show(); };
         hooks.hide = [window]() mutable { window.hide(); };
+        hooks.compositing = [window] { return window.compositing(); };
+        hooks.setMask = [window](const QRegion& region) mutable { window.setMask(region); };
     }
     Page& page = context.page;
     auto view = std::make_unique<AlertView>(page.scheduler(), std::move(hooks));

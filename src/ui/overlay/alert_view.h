@@ -1,5 +1,10 @@
 // The alert overlay's view: a blinking red frame around the work area of the chosen display while
 // no time is being collected and the warning is not snoozed. It never takes the mouse.
+//
+// With a compositor the full-screen window is translucent: the frame and its inner glow are painted
+// once and the blink changes the window's opacity. Without one, transparent pixels would come out
+// black over the whole screen, so the window is cut down to the frame band by a mask (everything
+// inside shows through and takes clicks) and the blink repaints the band.
 #pragma once
 
 #include "ledger/listeners.h"
@@ -10,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,8 +33,7 @@ public:
     static constexpr int kFrameWidth = 7;
     static constexpr int kGlow = 70;
     static constexpr int kBlinkMs = 1050;
-    // The blink changes only the window's opacity, a few times a second per cycle step: the
-    // full-screen frame itself is painted once.
+    // A blink step: the window's opacity with a compositor, the band's colour without.
     static constexpr int kBlinkFrameMs = 50;
 
     // What the view does to its window; the defaults act on the view's own top-level window.
@@ -37,6 +42,11 @@ public:
         std::function<void()> show;
         std::function<void()> hide;
         std::function<void(double)> setOpacity;
+        // Whether translucent pixels blend with what lies below; asked when the frame shows and
+        // once per blink cycle, so a compositor that starts or stops is followed.
+        std::function<bool()> compositing;
+        // Cuts the window down to the region (logical pixels); empty: the whole window.
+        std::function<void(const QRegion&)> setMask;
     };
 
     AlertView(Scheduler& scheduler, WindowHooks hooks, QWidget* parent = nullptr);
@@ -50,15 +60,24 @@ public:
     bool warning() const { return warning_; }
     bool shown() const { return shown_; }
     bool showPending() const { return pendingShow_.has_value(); }
+    // Whether the window is cut down to the frame band (no compositor).
+    bool masked() const { return masked_; }
+    // The frame band of a window of that size.
+    static QRegion bandRegion(QSize size);
+    // The band's colour at a step of the blink, without a compositor.
+    static QColor bandColor(const QColor& danger, double opacity);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void turnOn();
     void turnOff();
     QCoro::Task<void> placeAndShow();
     void blinkStep();
+    // Chooses the translucent or the masked look from the window system's answer.
+    void applyLook();
 
     Scheduler& scheduler_;
     WindowHooks hooks_;
@@ -69,6 +88,9 @@ private:
     std::uint64_t placementGeneration_ = 0;
     QTimer blink_;
     QElapsedTimer blinkClock_;
+    qint64 blinkCycle_ = 0;
+    bool masked_ = false;
+    double bandOpacity_ = 1.0;
 
     friend std::unique_ptr<QWidget> makeAlertView(ViewContext& context);
     ScopedSubscription ledgerSubscription_;
