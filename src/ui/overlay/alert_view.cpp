@@ -7,6 +7,8 @@
 
 
 #include <QLinearGradient>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPointer>
 
@@ -155,8 +157,10 @@ void AlertView::blinkStep() {
 }
 
 QColor AlertView::bandColor(const QColor& danger, double opacity) {
-    // What the translucent frame would look like over a black desktop: nothing below it shows.
-    return QColor::fromRgbF(danger.redF() * opacity, danger.greenF() * opacity, danger.blueF() * opacity);
+    // Opaque, so the blink dims the red instead of fading it: from 74 % of the danger colour at the
+    // faintest step to all of it, a frame that stays red while it pulses.
+    const double level = 0.7 + 0.3 * std::clamp(opacity, 0.0, 1.0);
+    return QColor::fromRgbF(danger.redF() * level, danger.greenF() * level, danger.blueF() * level);
 }
 
 void AlertView::paintEvent(QPaintEvent*) {
