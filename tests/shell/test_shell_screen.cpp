@@ -43,11 +43,12 @@ TEST(ShellScreen, StartsWithTheOverlaysPlacedAndTheProbeReporting) {
     }
     ShellWindow* strip = windows->window("strip");
     EXPECT_TRUE(strip->windowFlags().testFlag(Qt::WindowTransparentForInput));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double logicalWidth = screen->geometry().width();
-    EXPECT_EQ(strip->pos(), QPoint(qRound(startupX(logicalWidth, 760)), 0));
-    EXPECT_EQ(windows->window("hotspot")->pos(), QPoint(qRound(startupX(logicalWidth, 120)), 0));
-    EXPECT_EQ(windows->window("panel")->pos(), QPoint(qRound(startupX(logicalWidth, 580)), 0));
+    // The offscreen screen is 800 logical pixels wide: each overlay is centred at its configured
+    // width (strip 760, hotspot 120, panel 580).
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().width(), 800);
+    EXPECT_EQ(strip->pos(), QPoint(20, 0));
+    EXPECT_EQ(windows->window("hotspot")->pos(), QPoint(340, 0));
+    EXPECT_EQ(windows->window("panel")->pos(), QPoint(110, 0));
 
     test::await(shell.commands().invoke("show_main"));
     EXPECT_TRUE(windows->window("main")->isVisible());

@@ -19,11 +19,6 @@ double screenScale() {
     return QGuiApplication::primaryScreen()->devicePixelRatio();
 }
 
-QSize screenPhysicalSize() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen->geometry().size() * screen->devicePixelRatio();
-}
-
 std::vector<std::string> visibleLabels(const ShellWindows& windows) {
     std::vector<std::string> labels;
     for (const auto& config : windowSet()) {
@@ -37,26 +32,52 @@ std::vector<std::string> visibleLabels(const ShellWindows& windows) {
 } // namespace
 
 TEST(ShellWindows, AreMadeFromTheConfiguration) {
+    struct Case {
+        const char* label;
+        const char* title;
+        QSize size;
+        QSize minSize; // empty: none
+        bool onTop;
+        bool tool; // kept off the taskbar
+        bool focused;
+        bool resizable;
+        bool centred;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"strip",    "Chronar",            {760, 24},   {},         true,  true,  false, false, false},
+        {"hotspot",  "hotspot",            {120, 3},    {},         true,  true,  false, false, false},
+        {"panel",    "panel",              {580, 340},  {},         true,  true,  false, false, false},
+        {"finish",   "Dokončit požadavek", {480, 420},  {},         true,  true,  true,  false, true},
+        {"send",     "Odeslat čas",        {820, 560},  {},         true,  true,  true,  false, true},
+        {"add",      "Přidat požadavek",   {1320, 720}, {720, 480}, false, false, true,  true,  true},
+        {"settings", "Nastavení",          {480, 560},  {},         false, true,  true,  false, true},
+        {"update",   "Nová verze",         {440, 220},  {},         true,  true,  true,  false, true},
+        {"alert",    "alert",              {100, 100},  {},         true,  true,  false, false, false},
+        {"main",     "Chronar",            {900, 640},  {560, 420}, false, false, true,  true,  true},
+    };
+    // clang-format on
     ShellWindows windows(windowSet(), nullptr);
-    for (const auto& config : windowSet()) {
-        SCOPED_TRACE(config.label);
-        ShellWindow* w = windows.window(config.label);
+    ASSERT_EQ(windowSet().size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ShellWindow* w = windows.window(c.label);
         ASSERT_NE(w, nullptr);
         const Qt::WindowFlags flags = w->windowFlags();
         EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
         EXPECT_TRUE(flags.testFlag(Qt::NoDropShadowWindowHint));
-        EXPECT_EQ(flags.testFlag(Qt::WindowStaysOnTopHint), config.alwaysOnTop);
-        EXPECT_EQ(w->windowType() == Qt::Tool, config.skipTaskbar);
+        EXPECT_EQ(flags.testFlag(Qt::WindowStaysOnTopHint), c.onTop);
+        EXPECT_EQ(w->windowType() == Qt::Tool, c.tool);
         EXPECT_TRUE(w->testAttribute(Qt::WA_TranslucentBackground));
-        EXPECT_EQ(w->testAttribute(Qt::WA_ShowWithoutActivating), !config.focused);
-        EXPECT_EQ(w->windowTitle().toStdString(), config.title);
-        EXPECT_EQ(w->size(), QSize(config.size.width, config.size.height));
-        if (config.minSize) {
-            EXPECT_EQ(w->minimumSize(), QSize(config.minSize->width, config.minSize->height));
+        EXPECT_EQ(w->testAttribute(Qt::WA_ShowWithoutActivating), !c.focused);
+        EXPECT_EQ(w->windowTitle().toStdString(), c.title);
+        EXPECT_EQ(w->size(), c.size);
+        if (!c.minSize.isEmpty()) {
+            EXPECT_EQ(w->minimumSize(), c.minSize);
         }
         // Not resizable: the window manager is told the size is fixed.
-        EXPECT_EQ(w->minimumSize() == w->maximumSize(), !config.resizable);
-        if (config.centred) {
+        EXPECT_EQ(w->minimumSize() == w->maximumSize(), !c.resizable);
+        if (c.centred) {
             EXPECT_EQ(w->frameGeometry().center(), QGuiApplication::primaryScreen()->geometry().center());
         } else {
             EXPECT_EQ(w->pos(), QPoint(0, 0));
@@ -234,13 +255,15 @@ TEST(ShellWindows, PhysicalPixelsAreLogicalTimesTheScale) {
     }
     EXPECT_DOUBLE_EQ(windows.scaleFactor("strip"), s);
 
+    // The run at scale 2 halves every physical length.
+    const bool doubled = s == 2.0;
     windows.setPhysicalSize("strip", QSize(1400, 48));
-    EXPECT_EQ(windows.window("strip")->size(), QSize(qRound(1400 / s), qRound(48 / s)));
+    EXPECT_EQ(windows.window("strip")->size(), doubled ? QSize(700, 24) : QSize(1400, 48));
     EXPECT_EQ(windows.outerSize("strip"), QSize(1400, 48));
     EXPECT_EQ(windows.innerSize("strip"), QSize(1400, 48));
 
     windows.setPhysicalPosition("strip", QPoint(120, 40));
-    EXPECT_EQ(windows.window("strip")->pos(), QPoint(qRound(120 / s), qRound(40 / s)));
+    EXPECT_EQ(windows.window("strip")->pos(), doubled ? QPoint(60, 20) : QPoint(120, 40));
     EXPECT_EQ(windows.outerPosition("strip"), QPoint(120, 40));
 
     windows.setLogicalPosition("panel", QPointF(10.5, 0));
@@ -248,10 +271,11 @@ TEST(ShellWindows, PhysicalPixelsAreLogicalTimesTheScale) {
     windows.setLogicalSize("main", QSize(900, 640));
     EXPECT_EQ(windows.window("main")->size(), QSize(900, 640));
 
-    const QSize physical = screenPhysicalSize();
+    // The offscreen screen has 800 x 800 physical pixels (at scale 2, 400 x 400 logical ones).
     const auto primary = windows.primaryDisplay();
     ASSERT_TRUE(primary);
-    EXPECT_EQ(primary->size, physical);
+    EXPECT_EQ(primary->size, QSize(800, 800));
+    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry().size(), doubled ? QSize(400, 400) : QSize(800, 800));
     EXPECT_DOUBLE_EQ(primary->scaleFactor, s);
     EXPECT_EQ(windows.displays(), std::vector<DisplayInfo>{*primary});
     EXPECT_EQ(windows.currentDisplay("strip"), primary);
@@ -260,11 +284,10 @@ TEST(ShellWindows, PhysicalPixelsAreLogicalTimesTheScale) {
 TEST(ShellWindows, WorkAreaCommandsAnswerInPhysicalPixels) {
     CommandSurface commands;
     registerWindowCommands(commands, [] { return static_cast<WindowOps*>(nullptr); });
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double s = screen->devicePixelRatio();
-    const QRect a = screen->availableGeometry();
-    const Json expected = Json::array({a.x(), a.y(), qRound(a.width() * s), qRound(a.height() * s)});
-    const QSize physical = screenPhysicalSize();
+    // The offscreen screen has no panels: its work area is all of its 800 x 800 physical pixels,
+    // at either scale.
+    const QSize physical(800, 800);
+    const Json expected = Json::array({0, 0, physical.width(), physical.height()});
 
     EXPECT_EQ(test::await(commands.invoke("primary_work_area")), expected);
     EXPECT_EQ(test::await(commands.invoke("monitor_work_area",
@@ -370,4 +393,49 @@ TEST(ReassertTopmost, TurnsEachOverlayOffAndOnInOrder) {
     reassertTopmost(ops);
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"strip top off", "strip top on", "hotspot top off",
                                                    "hotspot top on", "alert top off", "alert top on"}));
+}
+
+// Two displays, the second right of the primary at scale 2 (tests/shell/two_displays.json): the
+// conversions have an origin other than (0, 0) and a scale other than 1.
+TEST(ShellWindowsTwoDisplays, PhysicalPixelsOnADisplayRightOfThePrimary) {
+    if (QGuiApplication::screens().size() != 2) {
+        GTEST_SKIP() << "runs with the two-display configuration";
+    }
+    ShellWindows windows(windowSet(), nullptr);
+    CommandSurface commands;
+    registerWindowCommands(commands, [&] { return static_cast<WindowOps*>(&windows); });
+    windows.showInitial();
+    test::settle();
+    EXPECT_EQ(windows.displays(), (std::vector<DisplayInfo>{{"left", 1.0, QPoint(0, 0), QSize(1920, 1080)},
+                                                             {"right", 2.0, QPoint(1920, 0), QSize(2560, 1440)}}));
+
+    windows.setPhysicalPosition("strip", QPoint(2080, 20));
+    test::settle();
+    EXPECT_EQ(windows.window("strip")->pos(), QPoint(2000, 10));
+    EXPECT_EQ(windows.outerPosition("strip"), QPoint(2080, 20));
+    ASSERT_EQ(windows.currentDisplay("strip")->name, "right");
+    EXPECT_DOUBLE_EQ(windows.scaleFactor("strip"), 2.0);
+    windows.setPhysicalSize("strip", QSize(1400, 48));
+    EXPECT_EQ(windows.window("strip")->size(), QSize(700, 24));
+    EXPECT_EQ(windows.outerSize("strip"), QSize(1400, 48));
+
+    windows.setPhysicalPosition("panel", QPoint(100, 30));
+    test::settle();
+    EXPECT_EQ(windows.window("panel")->pos(), QPoint(100, 30)) << "the primary display at scale 1";
+
+    struct Case {
+        QPoint point;
+        Json area;
+    };
+    const Case cases[] = {
+        {{2000, 100}, Json::array({1920, 0, 2560, 1440})},
+        {{4479, 1439}, Json::array({1920, 0, 2560, 1440})},
+        {{1919, 0}, Json::array({0, 0, 1920, 1080})},
+        {{4480, 0}, Json::array({0, 0, 0, 0})},
+        {{100, 1200}, Json::array({0, 0, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.point.x()) + "," + std::to_string(c.point.y()));
+        EXPECT_EQ(test::await(commands.invoke("monitor_work_area", {{"x", c.point.x()}, {"y", c.point.y()}})), c.area);
+    }
 }
