@@ -1,6 +1,7 @@
 #include "support/qt_wait.h"
 #include "ui/widgets/dialog_window_host.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -221,21 +222,46 @@ TEST(DialogWindowHost, FillingHostDoesNotSizeAndTakesTheWindowsCloseRequest) {
     EXPECT_EQ(cancelled, 1);
 }
 
+namespace {
+
+// Counts the Escape presses that reach it from the host inside.
+struct KeySink : QWidget {
+    int escapes = 0;
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            ++escapes;
+        }
+    }
+};
+
+} // namespace
+
 TEST(DialogWindowHost, EscapeRespectsTheHostsRuleAndPassesWhenClosed) {
     Fixture f("update");
     DialogHostConfig config = f.config("update");
     config.openEvent.clear();
     bool installing = true;
     config.escapeAllowed = [&] { return !installing; };
-    DialogWindowHost host(config, f.factory(), &f.bus, &f.commands, &f.ops);
-    host.show();
-    host.open();
+    KeySink outer;
+    auto* host = new DialogWindowHost(config, f.factory(), &f.bus, &f.commands, &f.ops, &outer);
+    outer.show();
+    host->open();
     test::settle();
-    QTest::keyClick(&host, Qt::Key_Escape);
-    EXPECT_TRUE(host.isOpen());
+    QTest::keyClick(host, Qt::Key_Escape);
+    EXPECT_TRUE(host->isOpen());
+    EXPECT_EQ(outer.escapes, 1) << "a refused Escape goes on to whoever else may use it";
     installing = false;
-    QTest::keyClick(&host, Qt::Key_Escape);
-    EXPECT_FALSE(host.isOpen());
+    QTest::keyClick(host, Qt::Key_Escape);
+    EXPECT_FALSE(host->isOpen());
+    EXPECT_EQ(outer.escapes, 1) << "the Escape that closed the view was taken";
+    test::settle();
+    f.ops.calls.clear();
+
+    QTest::keyClick(host, Qt::Key_Escape);
+    EXPECT_EQ(outer.escapes, 2) << "while closed, Escape passes through";
+    EXPECT_FALSE(host->isOpen());
+    test::settle();
+    EXPECT_TRUE(f.ops.calls.empty()) << "and closes nothing again";
 }
 
 TEST(DialogWindowHost, FailingWindowCommandsDoNotStopTheView) {
