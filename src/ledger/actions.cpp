@@ -135,7 +135,7 @@ ActionOutcome commitBulk(const LedgerState& state, const Json& args, const Actio
     if (!args.is_object() || !args.contains("selections") || !args["selections"].is_array()) {
         return nothing();
     }
-    const bool finish = args.contains("finish") && args["finish"].is_boolean() && args["finish"].get<bool>();
+    const bool finish = boolOr(args, "finish");
     std::vector<Request> requests = state.requests;
     std::vector<HistoryEntry> history = state.history.items();
     bool historyChanged = false;

@@ -1,5 +1,7 @@
 #include "ledger/ledger_store.h"
 
+#include "core/json.h"
+
 #include "ledger/clock.h"
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
@@ -256,11 +258,12 @@ QCoro::Task<void> LedgerStore::start(Role role) {
     if (env_.bus) {
         subscriptions_.push_back(env_.bus->listen(events::kAction, [this](const Payload& payload) {
             const Json& message = payload->json();
-            if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
+            const auto name = textField(message, "name");
+            if (!name) {
                 return;
             }
-            Json args = message.contains("args") ? message["args"] : Json::object();
-            runAction(message["name"].get<std::string>(), args);
+            const Json* args = jsonMember(message, "args");
+            runAction(*name, args ? *args : Json::object());
         }));
         subscriptions_.push_back(
             env_.bus->listen(events::kRequest, [this](const Payload&) { queueBroadcast(); }));
@@ -275,12 +278,7 @@ QCoro::Task<void> LedgerStore::start(Role role) {
             }
         }));
         subscriptions_.push_back(env_.bus->listen(events::kRefreshNames, [this](const Payload& payload) {
-            const Json& message = payload->json();
-            std::string scope = "manual";
-            if (message.is_object() && message.contains("scope") && message["scope"].is_string()) {
-                scope = message["scope"].get<std::string>();
-            }
-            Q_EMIT namesRefreshRequested(scope);
+            Q_EMIT namesRefreshRequested(textOr(payload->json(), "scope", "manual"));
         }));
     }
     if (env_.scheduler) {

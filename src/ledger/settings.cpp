@@ -52,16 +52,16 @@ Json normaliseFieldList(const Json& stored) {
     Json list = Json::array();
     std::set<std::string> kept;
     for (const auto& element : stored) {
-        if (!element.is_object() || !element.contains("field") || !element["field"].is_string()) {
+        const auto found = textField(element, "field");
+        if (!found) {
             continue;
         }
-        const auto field = element["field"].get<std::string>();
+        const std::string& field = *found;
         if (!knownField(field) || kept.contains(field)) {
             continue;
         }
         kept.insert(field);
-        const bool hidden = element.contains("show") && element["show"].is_boolean() && !element["show"].get<bool>();
-        list.push_back({{"field", field}, {"show", !hidden}});
+        list.push_back({{"field", field}, {"show", boolOr(element, "show", true)}});
     }
     for (const char* field : kFields) {
         if (!kept.contains(field)) {
@@ -128,15 +128,8 @@ std::string displayAnchor(const Json& settings, const std::optional<std::string>
     if (!displayName) {
         return "top";
     }
-    auto anchors = settings.find("anchorByDisplay");
-    if (anchors == settings.end() || !anchors->is_object()) {
-        return "top";
-    }
-    auto entry = anchors->find(*displayName);
-    if (entry == anchors->end() || !entry->is_string()) {
-        return "top";
-    }
-    return entry->get<std::string>();
+    const Json* anchors = jsonMember(settings, "anchorByDisplay");
+    return anchors ? textOr(*anchors, *displayName, "top") : "top";
 }
 
 double idleThresholdSeconds(const Json& settings) {
@@ -146,21 +139,15 @@ double idleThresholdSeconds(const Json& settings) {
 }
 
 std::optional<std::string> preferredDisplay(const Json& settings) {
-    auto it = settings.find("preferredDisplay");
-    if (it == settings.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return it->get<std::string>();
+    return textField(settings, "preferredDisplay");
 }
 
 std::string themeName(const Json& settings) {
-    auto it = settings.find("theme");
-    return it != settings.end() && it->is_string() && it->get<std::string>() == "light" ? "light" : "dark";
+    return textOr(settings, "theme") == "light" ? "light" : "dark";
 }
 
 bool hotspotFullWidth(const Json& settings) {
-    auto it = settings.find("hotspotFullWidth");
-    return it != settings.end() && it->is_boolean() && it->get<bool>();
+    return boolOr(settings, "hotspotFullWidth");
 }
 
 double hotspotShowDelayMs(const Json& settings) { return numberOr(settings, "hotspotShowDelayMs", 0); }
