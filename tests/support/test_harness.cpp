@@ -1,6 +1,7 @@
 // The test harness itself: waiting for a task, running the event loop until a quit, the program
 // sandbox and the X server of a test's own. These helpers decide whether other tests can fail for
 // the right reason, so they get tests of their own.
+#include "support/chronar_process.h"
 #include "support/qt_wait.h"
 
 #include <QCoro/QCoroTimer>
@@ -9,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 
@@ -52,6 +57,8 @@ void postExit(int code) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
+
+std::atomic<int> usr1Received{0};
 
 } // namespace
 
@@ -123,4 +130,27 @@ TEST(RunUntilQuit, SettledOnlyWhenNothingQueuedQuits) {
         QTimer::singleShot(20, &later, [&] { later.exit(9); });
         EXPECT_EQ(later.exec(), 9);
     }
+}
+
+// The sandboxed program is signalled only while it runs: once it has ended, its process id is
+// nobody's, and a signal to id 0 would reach the whole process group (this test among it).
+TEST(ChronarProcess, AnEndedProgramIsSentNoSignal) {
+    // A process group of this test's own, so that a stray signal reaches nothing else.
+    ASSERT_EQ(::setpgid(0, 0), 0);
+    struct sigaction counting {};
+    counting.sa_handler = [](int) { ++usr1Received; };
+    sigemptyset(&counting.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &counting, &previous), 0);
+
+    test::ChronarProcess chronar;
+    ASSERT_TRUE(chronar.start()) << chronar.log();
+    EXPECT_TRUE(chronar.running());
+    chronar.process().kill();
+    ASSERT_TRUE(test::waitUntil([&] { return chronar.process().state() == QProcess::NotRunning; }));
+    EXPECT_FALSE(chronar.running());
+    EXPECT_FALSE(chronar.stop(SIGUSR1)) << "an ended program can't be stopped";
+    test::settle();
+    EXPECT_EQ(usr1Received.load(), 0) << "the signal went astray";
+    ::sigaction(SIGUSR1, &previous, nullptr);
 }
