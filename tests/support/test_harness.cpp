@@ -3,6 +3,7 @@
 // the right reason, so they get tests of their own.
 #include "support/chronar_process.h"
 #include "support/qt_wait.h"
+#include "support/virtual_display.h"
 
 #include <QCoro/QCoroTimer>
 #include <QEventLoop>
@@ -153,4 +154,34 @@ TEST(ChronarProcess, AnEndedProgramIsSentNoSignal) {
     test::settle();
     EXPECT_EQ(usr1Received.load(), 0) << "the signal went astray";
     ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// Each display gets a number of its own from the server, answers X clients while it exists and
+// is gone with its object.
+TEST(VirtualDisplay, FreeNumbersAndGoneAtTheEnd) {
+    QString firstName;
+    {
+        test::VirtualDisplay first({320, 240});
+        test::VirtualDisplay second({320, 240});
+        ASSERT_TRUE(first.ready()) << first.error();
+        ASSERT_TRUE(second.ready()) << second.error();
+        EXPECT_NE(first.name(), second.name());
+        const auto info = second.run("xdpyinfo", {});
+        ASSERT_TRUE(info);
+        EXPECT_NE(info->indexOf("320x240 pixels"), -1) << info->toStdString();
+        EXPECT_EQ(first.environment().value("DISPLAY"), first.name());
+        EXPECT_EQ(first.environment().value("DBUS_SESSION_BUS_ADDRESS"), test::kNoSessionBus);
+        EXPECT_EQ(first.screenshot().size(), QSize(320, 240));
+        firstName = first.name();
+    }
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", firstName);
+    client.setProcessEnvironment(env);
+    client.setStandardErrorFile(QProcess::nullDevice());
+    client.start("xdpyinfo", {});
+    ASSERT_TRUE(client.waitForFinished(10000));
+    // Another test's server may take the free number at once; none of them has this screen size.
+    EXPECT_TRUE(client.exitCode() != 0 || client.readAllStandardOutput().indexOf("320x240 pixels") == -1)
+        << "the display outlived its object";
 }
