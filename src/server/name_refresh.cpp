@@ -62,6 +62,10 @@ QCoro::Task<std::optional<SubRequirement>> lookupOrNone(std::shared_ptr<Backend>
 
 QCoro::Task<void> NameRefresh::run(std::string scope) {
     auto self = shared_from_this();
+    struct CountEnd {
+        int& ended;
+        ~CountEnd() { ++ended; }
+    } countEnd{runsEnded_};
     if (!page_ || page_->role() != Role::Owner || inProgress_ || !page_->insideShell() ||
         !signIn_->isConfigured()) {
         co_return;
