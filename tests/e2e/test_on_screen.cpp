@@ -40,6 +40,10 @@ bool frameOnEveryEdge(const QImage& shot) {
     return reddish(shot.pixel(3, 540)) && reddish(shot.pixel(1916, 300)) && reddish(shot.pixel(960, 1076));
 }
 
+bool frameOnAnyEdge(const QImage& shot) {
+    return reddish(shot.pixel(3, 540)) || reddish(shot.pixel(1916, 300)) || reddish(shot.pixel(960, 1076));
+}
+
 // The strip's time group is drawn in the accent colour (yellow): some pixel near its left end.
 bool accentInStrip(const QImage& shot, const QRect& strip) {
     for (int x = strip.x(); x < strip.x() + 80; ++x) {
@@ -130,13 +134,14 @@ TEST(OnScreen, StripAtTheTopAndTheFrameWhileNothingIsCollected) {
         ASSERT_TRUE(ticking) << "no strip with the total in the accent colour within 10 s";
         // A frame would follow the start-up state within a fraction of a second. Two more ticks
         // drawn on the strip (its seconds change twice) put a whole second after the first one:
-        // by then a frame would be on the screen.
-        for (int tick = 0; tick < 2; ++tick) {
+        // by then a frame would be on the screen. A frame seen earlier ends the wait.
+        for (int tick = 0; tick < 2 && !frameOnAnyEdge(now.shot); ++tick) {
             const QImage before = now.shot.copy(*now.strip);
             ASSERT_TRUE(test::waitUntil(
                 [&] {
                     now = look(display);
-                    return now.strip && !now.shot.isNull() && now.shot.copy(*now.strip) != before;
+                    return now.strip && !now.shot.isNull() &&
+                           (frameOnAnyEdge(now.shot) || now.shot.copy(*now.strip) != before);
                 },
                 10000))
                 << "the strip did not tick";
