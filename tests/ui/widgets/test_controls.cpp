@@ -172,19 +172,20 @@ TEST(CopyRequestLink, AClipboardFailureIsSilentAndACommandFailureIgnored) {
     auto* link = new CopyRequestLink(&row, "T5", "https://b", &commands);
     int copied = 0;
     QObject::connect(link, &CopyRequestLink::copied, [&] { ++copied; });
-    QStringList written;
+    std::vector<std::string> written;
     link->setClipboardWriter([&](const QString& text) {
-        written << text;
+        written.push_back(text.toStdString());
         throw std::runtime_error("clipboard gone");
     });
     row.show();
     QTest::mouseClick(&row, Qt::MiddleButton);
-    EXPECT_EQ(written, QStringList{"T5:\n\nhttps://b/T5"}) << "the middle click reached the link";
+    EXPECT_EQ(written, std::vector<std::string>{"T5:\n\nhttps://b/T5"})
+        << "the middle click reached the link";
     EXPECT_EQ(copied, 0);
     // The same click with a clipboard that takes the text copies.
-    link->setClipboardWriter([&](const QString& text) { written << text; });
+    link->setClipboardWriter([&](const QString& text) { written.push_back(text.toStdString()); });
     QTest::mouseClick(&row, Qt::MiddleButton);
-    EXPECT_EQ(written.size(), 2);
+    EXPECT_EQ(written.size(), 2u);
     EXPECT_EQ(copied, 1);
     QTest::mouseClick(&row, Qt::LeftButton);
     test::settle();
