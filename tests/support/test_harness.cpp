@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 using namespace chronar;
@@ -126,9 +126,15 @@ TEST(RunUntilQuit, SettledOnlyWhenNothingQueuedQuits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(test::runUntilQuit(c.begin, {.fallbackMs = 5000, .settleRounds = 4}), c.code);
-        // What the run queued and left ends with it: a later loop is not ended by it.
+        // What the run queued and left ends with it: a later loop is not ended by it. This loop
+        // ends after more rounds than anything left could take.
         QEventLoop later;
-        QTimer::singleShot(20, &later, [&] { later.exit(9); });
+        std::function<void(int)> endAfter = [&](int rounds) {
+            QMetaObject::invokeMethod(
+                &later, [&, rounds] { rounds <= 1 ? later.exit(9) : endAfter(rounds - 1); },
+                Qt::QueuedConnection);
+        };
+        endAfter(8);
         EXPECT_EQ(later.exec(), 9);
     }
 }
