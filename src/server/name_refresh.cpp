@@ -63,6 +63,10 @@ QCoro::Task<std::optional<SubRequirement>> lookupOrNone(std::shared_ptr<Backend>
 
 QCoro::Task<void> NameRefresh::run(std::string scope) {
     auto self = shared_from_this();
+    struct CountEnd {
+        int& ended;
+        ~CountEnd() { ++ended; }
+    } countEnd{runsEnded_};
     if (!ledger_ || role_ != Role::Owner || inProgress_ || !insideShell_ || !signIn_->isConfigured()) {
         co_return;
     }

@@ -48,6 +48,8 @@ public:
     // One run with the scope ("auto" or "manual"); completes when its updates are dispatched.
     QCoro::Task<void> run(std::string scope);
     bool inProgress() const { return inProgress_; }
+    // How many runs have ended, whatever they did; also those that found nothing to do.
+    int runsEnded() const { return runsEnded_; }
 
 private:
     QPointer<LedgerStore> ledger_;
@@ -56,6 +58,7 @@ private:
     std::shared_ptr<SignInService> signIn_;
     std::shared_ptr<Backend> backend_;
     bool inProgress_ = false;
+    int runsEnded_ = 0;
 };
 
 } // namespace chronar

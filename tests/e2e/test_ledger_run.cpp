@@ -4,19 +4,21 @@
 #include "shell/local_store.h"
 #include "support/chronar_process.h"
 
-#include <QThread>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace chronar;
 
-// The running program collects time into the stored ledger: seeded with two active requests, run
-// for about five seconds and stopped, it leaves a saved state in which each request grew by about
-// half of the elapsed seconds, with the idle and away bookkeeping reset and today in the day lists.
-TEST(LedgerRun, CollectsTimeAndSavesItOnTermination) {
+// The running program collects time into the stored ledger: seeded with two active requests, it
+// saves the grown state every ten seconds while it runs and again when it is terminated. Each
+// second goes to the two requests in equal halves; the idle and away bookkeeping is reset and
+// today is in the day lists.
+TEST(LedgerRun, CollectsTimeAndSavesItWhileRunningAndOnTermination) {
     test::ChronarProcess chronar;
     const fs::path dataDir = chronar.dataDir();
     fs::create_directories(dataDir);
@@ -42,10 +44,29 @@ TEST(LedgerRun, CollectsTimeAndSavesItOnTermination) {
         ASSERT_TRUE(store.set(kStateKey, toJsonText(seeded)));
     }
 
+    QElapsedTimer lifetime;
+    lifetime.start();
     ASSERT_TRUE(chronar.start()) << chronar.log();
-    QThread::msleep(5000);
-    ASSERT_TRUE(chronar.stop(SIGTERM, 5000));
+    QElapsedTimer running;
+    running.start();
+
+    // The save the program makes while it runs, once it holds collected time.
+    std::optional<LedgerState> whileRunning;
+    test::waitUntil(
+        [&] {
+            const LedgerState state = parseLedgerState(test::readFile(dataDir / "state.json"));
+            if (state.requests.size() == 2 && state.requests[0].held > seeded.requests[0].held) {
+                whileRunning = state;
+            }
+            return whileRunning.has_value();
+        },
+        15000);
+    const double ranSeconds = running.elapsed() / 1000.0;
+    ASSERT_TRUE(chronar.stop(SIGTERM, 5000)) << "the program ended early or did not quit";
+    const double livedSeconds = lifetime.elapsed() / 1000.0;
     EXPECT_EQ(chronar.process().exitCode(), 0) << chronar.output();
+    ASSERT_TRUE(whileRunning) << "no save with collected time while running";
+    EXPECT_DOUBLE_EQ(whileRunning->requests[0].held - 10, whileRunning->requests[1].held - 20);
 
     LocalStore store(dataDir / kLocalStoreFileName);
     const StoreRead main = store.get(kStateKey);
@@ -58,13 +79,17 @@ TEST(LedgerRun, CollectsTimeAndSavesItOnTermination) {
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(saved.requests[i].id);
         const double grown = saved.requests[i].held - seeded.requests[i].held;
-        // Four or five ticks in five seconds, each split between the two requests.
-        EXPECT_GE(grown, 1.5);
-        EXPECT_LE(grown, 3.0);
+        EXPECT_GE(saved.requests[i].held, whileRunning->requests[i].held) << "nothing collected is lost";
+        // One tick a second, each split between the two requests: no more than the program's
+        // lifetime allows, and at most a tick at either end (and one late tick) less than the
+        // time it ran.
+        EXPECT_LE(grown, livedSeconds / 2);
+        EXPECT_GE(grown, (ranSeconds - 3) / 2);
         ASSERT_EQ(saved.requests[i].days.size(), 2u);
         EXPECT_EQ(saved.requests[i].days.back().date, today);
     }
-    EXPECT_DOUBLE_EQ(saved.requests[0].held - 10, saved.requests[1].held - 20) << "every second split equally";
+    EXPECT_DOUBLE_EQ(saved.requests[0].held - 10, saved.requests[1].held - 20)
+        << "every second split equally";
     EXPECT_TRUE(saved.idleDays.empty());
     EXPECT_EQ(saved.idleLive, 0);
     EXPECT_FALSE(saved.away);

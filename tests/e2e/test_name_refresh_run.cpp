@@ -1,30 +1,25 @@
 // Whole program: with a refresh token in the secret service and the server settings pointing at
 // the fakes, a started chronar refreshes the names of its requests from the company server
-// without opening a browser, and the state it saves on SIGTERM holds the new names.
+// without opening a browser, saves them, and the state it saves on SIGTERM still holds them.
 #include "ledger/ledger_json.h"
 #include "ledger/persistence.h"
 #include "shell/local_store.h"
 #include "shell/secret_store.h"
+#include "support/chronar_process.h"
 #include "support/fake_servers.h"
 #include "support/qt_wait.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <signal.h>
 
 namespace fs = std::filesystem;
 using namespace chronar;
 
 namespace {
-
-constexpr const char* kAppId = "cz.chronar.e2e-names";
 
 Request seededRequest(const std::string& tno, const std::string& status) {
     Request r;
@@ -46,19 +41,20 @@ void writeExecutable(const QString& path, const QByteArray& text) {
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+bool namesRefreshed(const LedgerState& state) {
+    return state.requests.size() == 2 && state.requests[0].project == "Rezervační portál" &&
+           state.requests[1].project == "Fakturace";
+}
+
 } // namespace
 
 TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     if (!qEnvironmentVariableIsSet("CHRONAR_KEYRING_SESSION")) {
         GTEST_SKIP() << "runs inside tests/support/keyring_session.sh";
     }
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    for (const char* sub : {"home", "data", "state", "runtime", "bin"}) {
-        QDir().mkpath(tmp.filePath(sub));
-    }
-    QFile::setPermissions(tmp.filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    test::ChronarProcess chronar;
+    // The secret service of the keyring session.
+    chronar.useSessionBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
 
     test::FakeIdentityProvider idp;
     test::FakeCompanyServer company;
@@ -70,11 +66,11 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
 
     // A refresh token from an earlier sign-in, in the system's secret service.
     idp.acceptRefreshToken("1//e2e-refresh");
-    SecretStore secrets(kAppId);
+    SecretStore secrets(test::ChronarProcess::kAppId);
     test::await(secrets.write("google_refresh_token", "1//e2e-refresh"));
 
     // The ledger the program finds at start.
-    const fs::path dataDir = fs::path(tmp.filePath("data").toStdString()) / kAppId;
+    const fs::path dataDir = chronar.dataDir();
     fs::create_directories(dataDir);
     {
         LocalStore store(dataDir / kLocalStoreFileName);
@@ -84,19 +80,14 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     }
 
     // Any attempt to open a browser leaves a mark.
-    const QString opened = tmp.filePath("browser-opened");
-    const QString opener = tmp.filePath("bin/xdg-open");
+    QDir().mkpath(chronar.path("bin"));
+    const QString opened = chronar.path("browser-opened");
+    const QString opener = chronar.path("bin/xdg-open");
     writeExecutable(opener, QByteArray("#!/bin/sh\necho \"$@\" >> '") + opened.toUtf8() + "'\n");
 
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", tmp.filePath("home"));
-    env.insert("XDG_DATA_HOME", tmp.filePath("data"));
-    env.insert("XDG_STATE_HOME", tmp.filePath("state"));
-    env.insert("XDG_RUNTIME_DIR", tmp.filePath("runtime"));
-    env.insert("PATH", tmp.filePath("bin") + ":" + env.value("PATH"));
+    auto& env = chronar.env();
+    env.insert("PATH", chronar.path("bin") + ":" + env.value("PATH"));
     env.insert("BROWSER", opener);
-    env.insert("CHRONAR_APP_ID", kAppId);
     env.insert("CHRONAR_API_BASE_URL", QString::fromStdString(company.baseUrl()));
     env.insert("CHRONAR_GOOGLE_CLIENT_ID", QString::fromStdString(idp.clientId));
     env.insert("CHRONAR_GOOGLE_CLIENT_SECRET", QString::fromStdString(idp.clientSecret));
@@ -104,32 +95,31 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     env.insert("CHRONAR_GOOGLE_AUTH_ENDPOINT", QString::fromStdString(idp.authEndpoint()));
     env.insert("CHRONAR_GOOGLE_TOKEN_ENDPOINT", QString::fromStdString(idp.tokenEndpoint()));
 
-    QProcess chronar;
-    chronar.setProcessEnvironment(env);
-    chronar.setProcessChannelMode(QProcess::MergedChannels);
-    chronar.start(CHRONAR_EXECUTABLE, {});
-    ASSERT_TRUE(chronar.waitForStarted(5000));
-
     // The fakes answer from this process's event loop while we wait.
-    const bool refreshed = test::waitUntil([&] { return company.lookedUp.size() >= 2; }, 20000);
-    const bool settled =
-        refreshed && !test::waitUntil([&] { return chronar.state() == QProcess::NotRunning; }, 1500);
-    ::kill(static_cast<pid_t>(chronar.processId()), SIGTERM);
-    ASSERT_TRUE(test::waitUntil([&] { return chronar.state() == QProcess::NotRunning; }, 5000));
-    const std::string output = chronar.readAll().toStdString();
-    ASSERT_TRUE(refreshed) << "no lookups reached the server; output:\n" << output;
-    EXPECT_TRUE(settled) << output;
-    EXPECT_EQ(chronar.exitCode(), 0) << output;
+    ASSERT_TRUE(chronar.start(20000)) << chronar.log() << chronar.output();
+    // The refresh ends with the new names in the ledger, which the program then saves.
+    const bool saved = test::waitUntil(
+        [&] { return namesRefreshed(parseLedgerState(test::readFile(dataDir / "state.json"))); }, 20000);
+    const bool stillRunning = chronar.running();
+    const bool stopped = chronar.stop(SIGTERM, 5000);
+    const std::string output = chronar.output();
+    ASSERT_TRUE(saved) << "no saved state with the new names; lookups at the server: "
+                       << company.lookedUp.size() << "; output:\n"
+                       << output;
+    EXPECT_TRUE(stillRunning) << output;
+    ASSERT_TRUE(stopped) << output;
+    EXPECT_EQ(chronar.process().exitCode(), 0) << output;
 
     EXPECT_FALSE(QFile::exists(opened)) << "a browser was opened";
     EXPECT_EQ(idp.authorizations(), 0);
     EXPECT_GE(idp.grants("refresh_token"), 1);
     EXPECT_EQ(company.idTokensReceived.size(), 1u);
+    EXPECT_EQ(company.lookedUp.size(), 2u);
 
     LocalStore store(dataDir / kLocalStoreFileName);
-    const StoreRead saved = store.get(kStateKey);
-    ASSERT_TRUE(saved.ok());
-    const LedgerState state = parseLedgerState(saved.value);
+    const StoreRead stored = store.get(kStateKey);
+    ASSERT_TRUE(stored.ok());
+    const LedgerState state = parseLedgerState(stored.value);
     ASSERT_EQ(state.requests.size(), 2u);
     EXPECT_EQ(state.requests[0].project, "Rezervační portál");
     EXPECT_EQ(state.requests[0].desc, "Storno s voucherem");
@@ -139,9 +129,8 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     EXPECT_GE(state.requests[0].held, 120) << "the rest of the ledger is kept";
 
     // No token of any kind in the log.
-    QFile log(QDir(tmp.filePath("state")).filePath(QString(kAppId) + "/logs/Chronar.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const std::string text = log.readAll().toStdString();
+    const std::string text = chronar.log();
+    ASSERT_FALSE(text.empty());
     for (const std::string& secret : {std::string("1//e2e-refresh"), idp.clientSecret}) {
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
         EXPECT_EQ(output.find(secret), std::string::npos) << secret;

@@ -2,11 +2,10 @@
 #include "ledger/persistence.h"
 #include "shell/local_store.h"
 #include "support/chronar_process.h"
+#include "support/virtual_display.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,61 +15,60 @@ using namespace chronar;
 
 namespace {
 
-constexpr const char* kDisplay = ":93";
-
-// A virtual X server of the test's own, on a fixed display number.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        xvfb_.start("Xvfb", {kDisplay, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
-        xvfb_.waitForStarted(5000);
-        ready_ = test::waitUntil([] { return run("xdpyinfo", {}).has_value(); }, 10000);
+// The geometry of chronar's top-level window with that title, from the display's window tree.
+std::optional<QRect> windowGeometry(const test::VirtualDisplay& display, const QString& title) {
+    auto tree = display.run("xwininfo", {"-root", "-tree"});
+    if (!tree) {
+        return std::nullopt;
     }
-    ~VirtualDisplay() {
-        xvfb_.terminate();
-        xvfb_.waitForFinished(5000);
+    const QRegularExpression line("\"" + QRegularExpression::escape(title) +
+                                  R"re(": \("chronar"[^)]*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
+    auto match = line.match(QString::fromUtf8(*tree));
+    if (!match.hasMatch()) {
+        return std::nullopt;
     }
-    bool ready() const { return ready_; }
+    return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                 match.captured(2).toInt());
+}
 
-    static std::optional<QByteArray> run(const QString& program, const QStringList& args) {
-        QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", kDisplay);
-        p.setProcessEnvironment(env);
-        p.start(program, args);
-        if (!p.waitForFinished(10000) || p.exitCode() != 0) {
-            return std::nullopt;
+bool reddish(QRgb pixel) {
+    return qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120;
+}
+
+// Points on the left, right and bottom edges of the 1920 x 1080 screen, where the frame runs.
+bool frameOnEveryEdge(const QImage& shot) {
+    return reddish(shot.pixel(3, 540)) && reddish(shot.pixel(1916, 300)) && reddish(shot.pixel(960, 1076));
+}
+
+bool frameOnAnyEdge(const QImage& shot) {
+    return reddish(shot.pixel(3, 540)) || reddish(shot.pixel(1916, 300)) || reddish(shot.pixel(960, 1076));
+}
+
+// The strip's time group is drawn in the accent colour (yellow): some pixel near its left end.
+bool accentInStrip(const QImage& shot, const QRect& strip) {
+    for (int x = strip.x(); x < strip.x() + 80; ++x) {
+        for (int y = 0; y < strip.height(); ++y) {
+            const QRgb p = shot.pixel(x, y);
+            if (qRed(p) > 180 && qGreen(p) > 150 && qBlue(p) < 120) {
+                return true;
+            }
         }
-        return p.readAllStandardOutput();
     }
+    return false;
+}
 
-    static QImage screenshot() {
-        auto png = run("import", {"-window", "root", "png:-"});
-        return png ? QImage::fromData(*png, "PNG") : QImage();
-    }
-
-    // The geometry of the top-level window with that title, from the window tree.
-    static std::optional<QRect> windowGeometry(const QString& title) {
-        auto tree = run("xwininfo", {"-root", "-tree"});
-        if (!tree) {
-            return std::nullopt;
-        }
-        const QRegularExpression line("\"" + QRegularExpression::escape(title) +
-                                      R"re(": \("chronar"[^)]*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
-        auto match = line.match(QString::fromUtf8(*tree));
-        if (!match.hasMatch()) {
-            return std::nullopt;
-        }
-        return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
-                     match.captured(2).toInt());
-    }
-
-private:
-    QProcess xvfb_;
-    bool ready_ = false;
+// What the display showed at one moment.
+struct Look {
+    QImage shot;
+    std::optional<QRect> strip;
 };
 
-bool reddish(QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120; }
+Look look(const test::VirtualDisplay& display) {
+    Look now;
+    now.strip = windowGeometry(display, "Chronar");
+    now.shot = display.screenshot();
+    return now;
+}
 
 void seed(const test::ChronarProcess& chronar, const LedgerState& state) {
     std::filesystem::create_directories(chronar.dataDir());
@@ -83,32 +81,36 @@ void seed(const test::ChronarProcess& chronar, const LedgerState& state) {
 // Under a real X server: with nothing active the strip sits centred at the top edge and the red
 // frame surrounds the display; with an active request the frame stays away.
 TEST(OnScreen, StripAtTheTopAndTheFrameWhileNothingIsCollected) {
-    VirtualDisplay display;
-    ASSERT_TRUE(display.ready()) << "Xvfb did not come up";
+    test::VirtualDisplay display;
+    ASSERT_TRUE(display.ready()) << display.error();
 
     QRect emptyStrip;
     {
         test::ChronarProcess chronar;
-        chronar.env().remove("QT_QPA_PLATFORM");
-        chronar.env().insert("DISPLAY", kDisplay);
+        chronar.useDisplay(display.name());
         ASSERT_TRUE(chronar.start()) << chronar.log();
-        QThread::msleep(1500); // the frame shows 350 ms after the warning turns on
-        const QImage shot = VirtualDisplay::screenshot();
-        const auto strip = VirtualDisplay::windowGeometry("Chronar");
+        // The frame shows a moment after the warning turns on: wait until it is on the screen.
+        Look now;
+        const bool shown = test::waitUntil(
+            [&] {
+                now = look(display);
+                return now.strip && !now.shot.isNull() && frameOnEveryEdge(now.shot);
+            },
+            10000);
         ASSERT_TRUE(chronar.stop());
-        ASSERT_FALSE(shot.isNull());
-        ASSERT_TRUE(strip.has_value());
-        emptyStrip = *strip;
-        EXPECT_EQ(strip->y(), 0);
-        EXPECT_NEAR(strip->x(), (1920 - strip->width()) / 2.0, 1.0) << "centred";
-        EXPECT_TRUE(reddish(shot.pixel(3, 540))) << "frame on the left edge";
-        EXPECT_TRUE(reddish(shot.pixel(1916, 300))) << "frame on the right edge";
-        EXPECT_TRUE(reddish(shot.pixel(960, 1076))) << "frame on the bottom edge";
+        ASSERT_FALSE(now.shot.isNull());
+        ASSERT_TRUE(now.strip.has_value());
+        EXPECT_TRUE(shown) << "no frame on every edge within 10 s";
+        emptyStrip = *now.strip;
+        EXPECT_EQ(now.strip->y(), 0);
+        EXPECT_NEAR(now.strip->x(), (1920 - now.strip->width()) / 2.0, 1.0) << "centred";
+        EXPECT_TRUE(reddish(now.shot.pixel(3, 540))) << "frame on the left edge";
+        EXPECT_TRUE(reddish(now.shot.pixel(1916, 300))) << "frame on the right edge";
+        EXPECT_TRUE(reddish(now.shot.pixel(960, 1076))) << "frame on the bottom edge";
     }
     {
         test::ChronarProcess chronar;
-        chronar.env().remove("QT_QPA_PLATFORM");
-        chronar.env().insert("DISPLAY", kDisplay);
+        chronar.useDisplay(display.name());
         LedgerState state;
         Request r;
         r.id = "a";
@@ -121,23 +123,36 @@ TEST(OnScreen, StripAtTheTopAndTheFrameWhileNothingIsCollected) {
         state.requests = {r};
         seed(chronar, state);
         ASSERT_TRUE(chronar.start()) << chronar.log();
-        QThread::msleep(1500);
-        const QImage shot = VirtualDisplay::screenshot();
-        const auto strip = VirtualDisplay::windowGeometry("Chronar");
-        ASSERT_TRUE(chronar.stop());
-        ASSERT_TRUE(strip.has_value());
-        EXPECT_EQ(strip->y(), 0);
-        EXPECT_NEAR(strip->x(), (1920 - strip->width()) / 2.0, 1.0);
-        EXPECT_NE(strip->width(), emptyStrip.width()) << "the strip follows its content";
-        EXPECT_FALSE(reddish(shot.pixel(3, 540))) << "no frame while time is collected";
-        // The strip's time group is drawn in the accent colour (yellow): some pixel near its left end.
-        bool accent = false;
-        for (int x = strip->x(); x < strip->x() + 80 && !accent; ++x) {
-            for (int y = 0; y < strip->height() && !accent; ++y) {
-                const QRgb p = shot.pixel(x, y);
-                accent = qRed(p) > 180 && qGreen(p) > 150 && qBlue(p) < 120;
-            }
+        // The strip shows the ticking total in the accent colour once it has the state.
+        Look now;
+        const bool ticking = test::waitUntil(
+            [&] {
+                now = look(display);
+                return now.strip && !now.shot.isNull() && accentInStrip(now.shot, *now.strip);
+            },
+            10000);
+        ASSERT_TRUE(ticking) << "no strip with the total in the accent colour within 10 s";
+        // A frame would follow the start-up state within a fraction of a second. Two more ticks
+        // drawn on the strip (its seconds change twice) put a whole second after the first one:
+        // by then a frame would be on the screen. A frame seen earlier ends the wait.
+        for (int tick = 0; tick < 2 && !frameOnAnyEdge(now.shot); ++tick) {
+            const QImage before = now.shot.copy(*now.strip);
+            ASSERT_TRUE(test::waitUntil(
+                [&] {
+                    now = look(display);
+                    return now.strip && !now.shot.isNull() &&
+                           (frameOnAnyEdge(now.shot) || now.shot.copy(*now.strip) != before);
+                },
+                10000))
+                << "the strip did not tick";
         }
-        EXPECT_TRUE(accent) << "the ticking total in the accent colour";
+        ASSERT_TRUE(chronar.stop());
+        EXPECT_EQ(now.strip->y(), 0);
+        EXPECT_NEAR(now.strip->x(), (1920 - now.strip->width()) / 2.0, 1.0);
+        EXPECT_NE(now.strip->width(), emptyStrip.width()) << "the strip follows its content";
+        EXPECT_FALSE(reddish(now.shot.pixel(3, 540))) << "no frame while time is collected";
+        EXPECT_FALSE(reddish(now.shot.pixel(1916, 300)));
+        EXPECT_FALSE(reddish(now.shot.pixel(960, 1076)));
+        EXPECT_TRUE(accentInStrip(now.shot, *now.strip)) << "the ticking total in the accent colour";
     }
 }

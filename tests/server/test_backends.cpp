@@ -1,9 +1,11 @@
 // The server backend against the fake company server, and the stub backend's sample data.
+#include "ledger/clock.h"
 #include "ledger/format.h"
 #include "server/backend.h"
 #include "server/signin_fixture.h"
 #include "shell/logging.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -186,10 +188,35 @@ TEST(StubBackend, SampleListsRelativeToToday) {
                                          "2026-03-04", "6h", false}));
 }
 
+// The plan's dates follow the local day of the clock, up to its last millisecond.
 TEST(StubBackend, FetchUsesTodaysDate) {
-    StubBackend stub;
-    const AssignableLists lists = test::await(stub.fetchAssignable());
-    EXPECT_EQ(lists, stubAssignable(todayKey()));
+    struct Case {
+        QDateTime now; // local time
+        std::vector<std::string> planDates;
+    };
+    const std::vector<std::string> march1 = {"2026-02-27", "2026-02-28", "2026-02-28", "2026-03-01",
+                                             "2026-03-01", "2026-03-01", "2026-03-02", "2026-03-02",
+                                             "2026-03-03", "2026-03-03", "2026-03-04"};
+    const std::vector<std::string> march2 = {"2026-02-28", "2026-03-01", "2026-03-01", "2026-03-02",
+                                             "2026-03-02", "2026-03-02", "2026-03-03", "2026-03-03",
+                                             "2026-03-04", "2026-03-04", "2026-03-05"};
+    const Case cases[] = {
+        {QDateTime(QDate(2026, 3, 1), QTime(12, 0)), march1},
+        {QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59, 999)), march1},
+        {QDateTime(QDate(2026, 3, 2), QTime(0, 0)), march2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now.toString(Qt::ISODateWithMs).toStdString());
+        ScopedFakeClock clock(c.now.toMSecsSinceEpoch());
+        StubBackend stub;
+        const AssignableLists lists = test::await(stub.fetchAssignable());
+        std::vector<std::string> dates;
+        for (const auto& item : lists.plan) {
+            dates.push_back(item.date);
+        }
+        EXPECT_EQ(dates, c.planDates);
+        EXPECT_EQ(lists.helpdesk.size(), 7u);
+    }
 }
 
 TEST(StubBackend, LookupMakesUpARecord) {

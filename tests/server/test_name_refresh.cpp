@@ -97,6 +97,12 @@ protected:
     }
 
     const LedgerState& state() { return owner->state(); }
+    NameRefresh& refresh() { return *owner.services->nameRefresh(); }
+    // Runs the event loop until that many refresh runs have ended, whatever they did.
+    bool runsEnded(int count) {
+        return test::waitUntil([&] { return refresh().runsEnded() >= count; }, 10000) &&
+               refresh().runsEnded() == count;
+    }
 
     std::multiset<std::string> lookedUp() const { return {company.lookedUp.begin(), company.lookedUp.end()}; }
 
@@ -162,7 +168,7 @@ TEST_F(NameRefreshPage, ManualRunFromAnotherWindowIncludesRecentHistory) {
     seeded.history = HistoryList(
         {historyEntry("H14", shiftDateKey(today, -14)), historyEntry("H15", shiftDateKey(today, -15))});
     startOwner(seeded);
-    test::settle();
+    ASSERT_TRUE(runsEnded(1));
     EXPECT_TRUE(company.lookedUp.empty()) << "no active request: the start-up run has nothing to do";
 
     mirror = openWindow(Role::Mirror);
@@ -220,9 +226,8 @@ TEST_F(NameRefreshPage, WithoutAStoredTokenNothingHappens) {
     LedgerState seeded;
     seeded.requests = {request("T1", "active")};
     startOwner(seeded);
-    test::settle();
     owner.services->refreshNames("manual");
-    test::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(runsEnded(2)) << "the start-up run and the manual one";
     EXPECT_TRUE(company.requests().empty());
     EXPECT_TRUE(idp.tokenForms.empty());
     EXPECT_TRUE(browser.opened.empty());
@@ -239,11 +244,16 @@ TEST_F(NameRefreshPage, TimerRunsEveryFiveMinutesAndARunningRefreshIsNotDoubled)
     ASSERT_TRUE(test::waitUntil([&] { return state().requests[0].project == "P1"; }, 10000));
     EXPECT_EQ(company.lookedUp.size(), 1u);
 
+    ASSERT_TRUE(runsEnded(1));
+
     company.subRequirements["T1"] = test::subRequirementRecord("T1", "P2", "D2", "K2");
+    // With the server token at hand, a run that starts reaches its lookups at once: it would be
+    // in progress now, or over.
     scheduler->advance(299000);
-    test::settle();
-    EXPECT_EQ(company.lookedUp.size(), 1u);
+    EXPECT_FALSE(refresh().inProgress());
+    EXPECT_EQ(refresh().runsEnded(), 1);
     scheduler->advance(1000);
+    EXPECT_TRUE(refresh().inProgress());
     ASSERT_TRUE(test::waitUntil([&] { return state().requests[0].project == "P2"; }, 10000));
     EXPECT_EQ(company.lookedUp.size(), 2u);
 
@@ -255,7 +265,8 @@ TEST_F(NameRefreshPage, TimerRunsEveryFiveMinutesAndARunningRefreshIsNotDoubled)
     services->refreshNames("manual");
     bus.emit("cs:refresh-names", Json{{"scope", "auto"}});
     ASSERT_TRUE(test::waitUntil([&] { return state().requests[0].project == "P3"; }, 10000));
-    test::waitUntil([] { return false; }, 600);
+    // Start-up, timer, the manual run and the two triggers that came while it was running.
+    ASSERT_TRUE(runsEnded(5));
     EXPECT_EQ(company.lookedUp.size(), 3u);
     EXPECT_FALSE(services->nameRefresh()->inProgress());
 }
@@ -268,7 +279,7 @@ TEST_F(NameRefreshPage, StubConfigurationNeverAsks) {
     startOwner(seeded);
     EXPECT_TRUE(owner.services->backend().isStub());
     owner.services->refreshNames("manual");
-    test::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(runsEnded(2)) << "the start-up run and the manual one";
     EXPECT_EQ(state().requests[0].project, "old project");
     EXPECT_TRUE(idp.tokenForms.empty());
 }

@@ -142,9 +142,16 @@ TEST_F(Receiver, BytesThatAreNotUtf8FailAndNothingIsWritten) {
 
 TEST_F(Receiver, CancelEndsTheWaitSoonWithCanceled) {
     state.redirectTimeout = 60s;
+    state.pollInterval = 20ms;
     const auto port = listen();
     auto call = redirect(port);
-    ASSERT_FALSE(test::waitUntil([&] { return call->done; }, 300)) << "the wait runs until something happens";
+    // A wait on another port with a short deadline polls the same way; when it has timed out, this
+    // one has looked for a connection and its flag as often, and must still be waiting.
+    state.redirectTimeout = 300ms;
+    auto control = redirect(listen());
+    waitDone(control);
+    ASSERT_EQ(control->failure, kRedirectTimedOut);
+    ASSERT_FALSE(call->done) << "the wait runs until something happens";
     QElapsedTimer clock;
     clock.start();
     test::await(commands.invoke("oauth_cancel", {{"port", port}}));

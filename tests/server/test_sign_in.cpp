@@ -1,5 +1,6 @@
 // The sign-in service end to end: real HTTP to the fake identity provider and company server, the
 // real loop-back receiver, the real secret store (gnome-keyring on a private bus).
+#include "ledger/clock.h"
 #include "server/errors.h"
 #include "server/sign_in_status.h"
 #include "server/signin_fixture.h"
@@ -217,17 +218,23 @@ TEST_F(SignIn, FailedSignInKeepsTheEarlierToken) {
     EXPECT_EQ(run(service->ensureToken()), "server-token-1");
 }
 
-// From 30 s before its expiry on, a token counts as absent and the next call signs in again.
+// From 30 s before its expiry on, a token counts as absent and the next call signs in again; a
+// millisecond earlier it is still used.
 TEST_F(SignIn, ExpiryMarginOfThirtySeconds) {
+    // The server names the expiry; the service's clock stands still at each distance before it.
+    company.expiresAtOverride = "2026-05-04T10:00:00.000Z";
+    constexpr std::int64_t kExpiryMs = 1777888800000;
     struct Case {
-        std::int64_t lifetimeMs;
+        std::int64_t leftMs;
         bool reused;
     };
-    for (const Case c : {Case{29000, false}, Case{20000, false}, Case{45000, true}}) {
-        SCOPED_TRACE(c.lifetimeMs);
-        company.tokenLifetimeMs = c.lifetimeMs;
+    for (const Case c : {Case{20000, false}, Case{29000, false}, Case{29999, false}, Case{30000, false},
+                         Case{30001, true}, Case{31000, true}, Case{45000, true}}) {
+        SCOPED_TRACE(c.leftMs);
+        ScopedFakeClock clock(kExpiryMs - c.leftMs);
         auto service = makeService();
         const std::string first = run(service->ensureToken());
+        EXPECT_EQ(service->tokenValid(), c.reused);
         const auto before = company.issuedTokens.size();
         const std::string second = run(service->ensureToken());
         EXPECT_EQ(second == first, c.reused);

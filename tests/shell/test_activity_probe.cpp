@@ -1,10 +1,10 @@
 #include "shell/activity_probe.h"
 #include "support/private_bus.h"
 #include "support/qt_wait.h"
+#include "support/virtual_display.h"
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -262,39 +262,16 @@ TEST(Probe, ZerosWhereNothingAnswers) {
 
 // The X11 screen-saver extension, on an X server of the test's own.
 TEST(X11Probe, IdleGrowsUntilTheNextInput) {
-    QProcess xvfb;
-    xvfb.setProgram(QStringLiteral("Xvfb"));
-    xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
-    xvfb.setStandardErrorFile(QProcess::nullDevice());
-    xvfb.start();
-    ASSERT_TRUE(xvfb.waitForStarted(5000)) << xvfb.errorString().toStdString();
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            xvfb.waitForReadyRead(50);
-            return xvfb.canReadLine();
-        },
-        10000));
-    const QString display = QStringLiteral(":") + QString::fromUtf8(xvfb.readLine()).trimmed();
-    {
-        ProbeHarness probe({QString(), QString(), display}, std::chrono::milliseconds(100));
-        probe.start();
-        EXPECT_TRUE(test::waitUntil(
-            [&] { return probe.lastOf("idle-secs") != UINT64_MAX && probe.lastOf("idle-secs") >= 2; }, 6000))
-            << "idle grows by about one a second without input";
+    test::VirtualDisplay display({640, 480});
+    ASSERT_TRUE(display.ready()) << display.error();
+    ProbeHarness probe({QString(), QString(), display.name()}, std::chrono::milliseconds(100));
+    probe.start();
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return probe.lastOf("idle-secs") != UINT64_MAX && probe.lastOf("idle-secs") >= 2; }, 6000))
+        << "idle grows by about one a second without input";
 
-        QProcess move;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        move.setProcessEnvironment(env);
-        move.start(QStringLiteral("xdotool"),
-                   {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});
-        ASSERT_TRUE(move.waitForFinished(5000));
-        ASSERT_EQ(move.exitCode(), 0);
-        EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 0; }, 3000))
-            << "input brings it back to 0: " << probe.lastOf("idle-secs");
-    }
-    xvfb.terminate();
-    ASSERT_TRUE(xvfb.waitForFinished(5000));
+    ASSERT_TRUE(display.run(QStringLiteral("xdotool"),
+                            {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")}));
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 0; }, 3000))
+        << "input brings it back to 0: " << probe.lastOf("idle-secs");
 }

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -111,10 +110,7 @@ TEST_F(ServicesTest, ErrorDialogWritesOneWarningRecord) {
 
 TEST_F(ServicesTest, QuitAppAnswersThenEndsTheLoopWithZero) {
     bool answered = false;
-    QObject guard;
-    QTimer::singleShot(0, &guard, [&] { answered = call("quit_app") == Json(nullptr); });
-    QTimer::singleShot(3000, &guard, [] { QCoreApplication::exit(3); }); // only if quit_app did nothing
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(test::runUntilQuit([&] { answered = call("quit_app") == Json(nullptr); }), 0);
     EXPECT_TRUE(answered);
 }
 

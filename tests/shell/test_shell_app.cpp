@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +48,6 @@ TEST_F(ShellTest, QuitAppEndsWithZeroAfterThePagesSavedAndBroadcast) {
     std::vector<std::string> order;
     Json heard;
     EventBus::Subscription listener;
-    QObject guard;
     {
         Shell shell(options(false));
         StartHooks hooks;
@@ -67,9 +65,9 @@ TEST_F(ShellTest, QuitAppEndsWithZeroAfterThePagesSavedAndBroadcast) {
             EXPECT_TRUE(shell.commands().hasHandler(command)) << command;
         }
 
-        QTimer::singleShot(0, &guard, [&] { test::await(shell.commands().invoke("quit_app")); });
-        QTimer::singleShot(3000, &guard, [] { QCoreApplication::exit(3); });
-        EXPECT_EQ(shell.exec(), 0);
+        EXPECT_EQ(test::runUntilQuit([&] { test::await(shell.commands().invoke("quit_app")); },
+                                     {.exec = [&] { return shell.exec(); }}),
+                  0);
         EXPECT_EQ(heard, (Json{{"saved", true}})) << "what a page broadcast while unloading is delivered";
         listener.reset();
     }
@@ -86,9 +84,8 @@ TEST_F(ShellTest, TerminationSignalsQuitCleanly) {
         bool unloaded = false;
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &guard,
                          [&] { unloaded = true; });
-        QTimer::singleShot(0, &guard, [signal] { std::raise(signal); });
-        QTimer::singleShot(3000, &guard, [] { QCoreApplication::exit(3); });
-        EXPECT_EQ(shell.exec(), 0);
+        EXPECT_EQ(
+            test::runUntilQuit([signal] { std::raise(signal); }, {.exec = [&] { return shell.exec(); }}), 0);
         EXPECT_TRUE(unloaded);
     }
 }
@@ -98,21 +95,22 @@ TEST(Restart, StartsTheSameProgramAgainThenQuits) {
         bool starts;
         int exitCode;
     };
-    for (const Case c : {Case{true, 0}, Case{false, 5}}) {
+    for (const Case c : {Case{true, 0}, Case{false, test::kLoopSettledExit}}) {
         SCOPED_TRACE(c.starts);
         QString program;
         QStringList arguments;
         bool result = !c.starts;
-        QObject guard;
-        QTimer::singleShot(0, &guard, [&] {
-            result = restartProcess([&](const QString& p, const QStringList& a) {
-                program = p;
-                arguments = a;
-                return c.starts;
-            });
-        });
-        QTimer::singleShot(300, &guard, [] { QCoreApplication::exit(5); }); // reached only without a quit
-        EXPECT_EQ(QCoreApplication::exec(), c.exitCode);
+        // Ends settled when everything the call queued has run and none of it quit.
+        const int code = test::runUntilQuit(
+            [&] {
+                result = restartProcess([&](const QString& p, const QStringList& a) {
+                    program = p;
+                    arguments = a;
+                    return c.starts;
+                });
+            },
+            {.settleRounds = 3});
+        EXPECT_EQ(code, c.exitCode);
         EXPECT_EQ(result, c.starts);
         EXPECT_EQ(program, QCoreApplication::applicationFilePath());
         EXPECT_EQ(arguments, QCoreApplication::arguments().mid(1));

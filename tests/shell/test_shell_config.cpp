@@ -1,4 +1,3 @@
-#include "shell/build_config.h"
 #include "shell/config.h"
 #include "shell/paths.h"
 #include "shell/window_config.h"
@@ -22,14 +21,15 @@ Config::Lookup lookupIn(std::map<std::string, std::string> env) {
 } // namespace
 
 TEST(Config, BuildValuesUnlessTheEnvironmentSaysOtherwise) {
+    // This test is built with the settings of tests/shell/build_values.
     const auto built = Config::fromLookup(lookupIn({}));
-    EXPECT_EQ(built.apiBaseUrl, build::kApiBaseUrl);
-    EXPECT_EQ(built.googleClientId, build::kGoogleClientId);
-    EXPECT_EQ(built.googleClientSecret, build::kGoogleClientSecret);
-    EXPECT_EQ(built.googleHostedDomain, build::kGoogleHostedDomain);
-    EXPECT_EQ(built.appId, build::kAppId);
-    EXPECT_EQ(built.updaterPubkey, build::kUpdaterPubkey);
-    EXPECT_EQ(built.brixWebBase, build::kBrixWebBase);
+    EXPECT_EQ(built.apiBaseUrl, "https://api.built-in.test");
+    EXPECT_EQ(built.googleClientId, "built-in-client.apps.test");
+    EXPECT_EQ(built.googleClientSecret, "built-in-secret");
+    EXPECT_EQ(built.googleHostedDomain, "built-in.test");
+    EXPECT_EQ(built.appId, "cz.chronar.built-in");
+    EXPECT_EQ(built.updaterPubkey, "RWBuiltInKey");
+    EXPECT_EQ(built.brixWebBase, "https://brix.built-in.test");
     EXPECT_EQ(built.googleAuthEndpoint, "https://accounts.google.com/o/oauth2/v2/auth");
     EXPECT_EQ(built.googleTokenEndpoint, "https://oauth2.googleapis.com/token");
 

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -144,8 +143,5 @@ TEST_F(TrayTest, QuitEndsTheEventLoopWithZero) {
         }
     }
     ASSERT_NE(quit, nullptr);
-    QObject guard;
-    QTimer::singleShot(0, &guard, [quit] { quit->trigger(); });
-    QTimer::singleShot(3000, &guard, [] { QCoreApplication::exit(7); });
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(test::runUntilQuit([quit] { quit->trigger(); }), 0);
 }

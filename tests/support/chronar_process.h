@@ -1,8 +1,10 @@
 // The real chronar executable in a sandbox of its own: temporary XDG folders, offscreen (or the
-// given display), started and stopped the way the system does it.
+// given display), no session bus unless the test gives one, started and stopped the way the system
+// does it.
 #pragma once
 
 #include "shell/file_util.h"
+#include "support/no_session_bus.h"
 #include "support/qt_wait.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -24,7 +27,8 @@ public:
     ChronarProcess() {
         const QString runtime = tmp_.filePath("runtime");
         QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env_ = QProcessEnvironment::systemEnvironment();
         env_.insert("QT_QPA_PLATFORM", "offscreen");
         env_.insert("HOME", tmp_.filePath("home"));
@@ -33,6 +37,7 @@ public:
         env_.insert("XDG_CONFIG_HOME", tmp_.filePath("config"));
         env_.insert("XDG_RUNTIME_DIR", runtime);
         env_.insert("CHRONAR_APP_ID", kAppId);
+        env_.insert("DBUS_SESSION_BUS_ADDRESS", kNoSessionBus);
         // No server unless a test names one: the stub backend with sample data.
         env_.insert("CHRONAR_API_BASE_URL", "");
         process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -47,6 +52,8 @@ public:
 
     QProcessEnvironment& env() { return env_; }
     QProcess& process() { return process_; }
+    // A path inside the sandbox (the folder itself is not created).
+    QString path(const QString& name) const { return tmp_.filePath(name); }
     std::filesystem::path dataDir() const {
         return std::filesystem::path(tmp_.filePath("data").toStdString()) / kAppId;
     }
@@ -56,26 +63,47 @@ public:
     std::string log() const { return readFile(logFile()); }
     std::string output() { return process_.readAll().toStdString(); }
 
-    // Starts the program and waits until its event loop runs.
+    // The program runs on that X display (":N") instead of offscreen.
+    void useDisplay(const QString& display) {
+        env_.remove("QT_QPA_PLATFORM");
+        env_.insert("DISPLAY", display);
+    }
+    // The program talks to that session bus instead of none.
+    void useSessionBus(const QString& address) { env_.insert("DBUS_SESSION_BUS_ADDRESS", address); }
+
+    // Starts the program and waits until its event loop runs; false when it did not get there.
     bool start(int timeoutMs = 10000) {
         process_.setProcessEnvironment(env_);
         process_.start(CHRONAR_EXECUTABLE, {});
         if (!process_.waitForStarted(5000)) {
             return false;
         }
-        return waitUntil([&] { return log().find("event loop running") != std::string::npos; }, timeoutMs);
+        pid_ = static_cast<pid_t>(process_.processId());
+        auto running = [&] { return log().find("event loop running") != std::string::npos; };
+        waitUntil([&] { return running() || process_.state() == QProcess::NotRunning; }, timeoutMs);
+        return running() && process_.state() == QProcess::Running;
     }
 
-    // Sends the signal and waits for the end; true when it ended in time.
+    // Whether the started program is still running (QProcess has not yet seen it end, so its
+    // process id can't have gone to another process).
+    bool running() const { return pid_ > 0 && process_.state() == QProcess::Running; }
+
+    // Sends the signal to the started program and waits for its end, running the event loop so
+    // that fakes in this process keep answering; true when it ended in time. A program that has
+    // ended already is sent nothing, and the answer is false.
     bool stop(int signal = SIGTERM, int timeoutMs = 2000) {
-        ::kill(static_cast<pid_t>(process_.processId()), signal);
-        return process_.waitForFinished(timeoutMs);
+        if (!running()) {
+            return false;
+        }
+        ::kill(pid_, signal);
+        return waitUntil([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs);
     }
 
 private:
     QTemporaryDir tmp_;
     QProcessEnvironment env_;
     QProcess process_;
+    pid_t pid_ = 0;
 };
 
 } // namespace chronar::test

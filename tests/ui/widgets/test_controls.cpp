@@ -172,10 +172,21 @@ TEST(CopyRequestLink, AClipboardFailureIsSilentAndACommandFailureIgnored) {
     auto* link = new CopyRequestLink(&row, "T5", "https://b", &commands);
     int copied = 0;
     QObject::connect(link, &CopyRequestLink::copied, [&] { ++copied; });
-    link->setClipboardWriter([](const QString&) { throw std::runtime_error("clipboard gone"); });
+    std::vector<std::string> written;
+    link->setClipboardWriter([&](const QString& text) {
+        written.push_back(text.toStdString());
+        throw std::runtime_error("clipboard gone");
+    });
     row.show();
     QTest::mouseClick(&row, Qt::MiddleButton);
+    EXPECT_EQ(written, std::vector<std::string>{"T5:\n\nhttps://b/T5"})
+        << "the middle click reached the link";
     EXPECT_EQ(copied, 0);
+    // The same click with a clipboard that takes the text copies.
+    link->setClipboardWriter([&](const QString& text) { written.push_back(text.toStdString()); });
+    QTest::mouseClick(&row, Qt::MiddleButton);
+    EXPECT_EQ(written.size(), 2u);
+    EXPECT_EQ(copied, 1);
     QTest::mouseClick(&row, Qt::LeftButton);
     test::settle();
     EXPECT_EQ(asked, 1);
@@ -416,6 +427,7 @@ TEST(DialogFrame, InViewBackdropClosesAndTheBoxKeepsToItsLimits) {
     DialogFrame bare(DialogMode::Bare, 800);
     bare.boxLayout()->addWidget(new QLabel("x"));
     EXPECT_EQ(bare.sizeHint().width(), 800);
-    const int available = QGuiApplication::primaryScreen()->availableGeometry().height();
-    EXPECT_EQ(bare.boxMaxHeight(), static_cast<int>(available * 0.92));
+    // At most 92 % of the screen's height: 736 of the offscreen screen's 800.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().height(), 800);
+    EXPECT_EQ(bare.boxMaxHeight(), 736);
 }
