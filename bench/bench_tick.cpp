@@ -45,7 +45,8 @@ LedgerState ledger(int requests, int days, int history) {
     }
     std::vector<HistoryEntry> entries;
     for (int i = 0; i < history; ++i) {
-        entries.push_back({"T" + std::to_string(i), "Projekt", "Požadavek", 3600, "2026-01-01", std::nullopt});
+        entries.push_back(
+            {"T" + std::to_string(i), "Projekt", "Požadavek", 3600, "2026-01-01", std::nullopt});
     }
     s.history = HistoryList(std::move(entries));
     return s;

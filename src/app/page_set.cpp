@@ -23,15 +23,17 @@ std::vector<Page*> createPageSet(Shell& shell) {
     env.autostart = shell.autostart();
     for (const auto& window : shell.windows()) {
         auto* page = new Page(window.label, env, &shell.pagesRoot());
-        auto* server = new ServerServices(
-            ServerContext{&page->ledger(), page->commands(), page->bus(), page->role()}, shell.config(), page);
+        auto* server =
+            new ServerServices(ServerContext{&page->ledger(), page->commands(), page->bus(), page->role()},
+                               shell.config(), page);
         if (page->role() == Role::Owner) {
             // The owner's store asks for a refresh at its start, every 300 s and on
             // "cs:refresh-names"; the owner's server services run it.
             QObject::connect(&page->ledger(), &LedgerStore::namesRefreshRequested, server,
                              [server](const std::string& scope) { server->refreshNames(scope); });
             // The unload step of the owner page: save before the event loop ends.
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, page, &Page::unload);
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, page,
+                             &Page::unload);
         }
         pages.push_back(page);
         services.push_back(server);

@@ -65,7 +65,9 @@ public:
     StatePtr statePtr() const { return state_; }
     bool started() const { return started_; }
 
-    [[nodiscard]] ScopedSubscription subscribe(Listener listener) { return listeners_.add(std::move(listener)); }
+    [[nodiscard]] ScopedSubscription subscribe(Listener listener) {
+        return listeners_.add(std::move(listener));
+    }
 
     // The one way the state changes.
     void publish(LedgerState next, PublishOptions options = {});

@@ -20,8 +20,7 @@ private:
     std::shared_ptr<void> token_;
 };
 
-template <class... Args>
-class Listeners {
+template <class... Args> class Listeners {
 public:
     using Listener = std::function<void(const Args&...)>;
 

@@ -116,7 +116,8 @@ void recoveryNotice(CommandSurface* shell, const LoadOutcome& outcome) {
         return;
     }
     if (auto message = recoveryMessage(outcome)) {
-        invokeIgnoringFailure(shell, "show_error_dialog", Json{{"title", kRecoveryTitle}, {"message", *message}});
+        invokeIgnoringFailure(shell, "show_error_dialog",
+                              Json{{"title", kRecoveryTitle}, {"message", *message}});
     }
 }
 

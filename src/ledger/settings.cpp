@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::array<const char*, 4> kFields = {"project", "requirement", "task", "tno"};
 
-bool defaultShow(const std::string& field) { return field != "tno"; }
+bool defaultShow(const std::string& field) {
+    return field != "tno";
+}
 
 bool knownField(const std::string& field) {
     return std::find(kFields.begin(), kFields.end(), field) != kFields.end();
@@ -84,8 +86,7 @@ Json settingsFromStoredText(const std::optional<std::string>& text) {
         record[item.key()] = item.value();
     }
     const auto anchors = stored.find("anchorByDisplay");
-    record["anchorByDisplay"] =
-        anchors != stored.end() && anchors->is_object() ? *anchors : Json::object();
+    record["anchorByDisplay"] = anchors != stored.end() && anchors->is_object() ? *anchors : Json::object();
     record["stripFields"] = normaliseFieldList(stored.value("stripFields", Json()));
     record["appFields"] = normaliseFieldList(stored.value("appFields", Json()));
     return record;
@@ -150,13 +151,18 @@ bool hotspotFullWidth(const Json& settings) {
     return boolOr(settings, "hotspotFullWidth");
 }
 
-double hotspotShowDelayMs(const Json& settings) { return numberOr(settings, "hotspotShowDelayMs", 0); }
+double hotspotShowDelayMs(const Json& settings) {
+    return numberOr(settings, "hotspotShowDelayMs", 0);
+}
 
-double panelHideDelayMs(const Json& settings) { return numberOr(settings, "panelHideDelayMs", 50); }
+double panelHideDelayMs(const Json& settings) {
+    return numberOr(settings, "panelHideDelayMs", 50);
+}
 
-SettingsStore::SettingsStore(LocalStore* store, EventBus* bus, std::function<void(const std::string&)> applyTheme,
-                             QObject* parent)
-    : QObject(parent), store_(store), bus_(bus), applyTheme_(std::move(applyTheme)), current_(defaultSettings()) {}
+SettingsStore::SettingsStore(LocalStore* store, EventBus* bus,
+                             std::function<void(const std::string&)> applyTheme, QObject* parent)
+    : QObject(parent), store_(store), bus_(bus), applyTheme_(std::move(applyTheme)),
+      current_(defaultSettings()) {}
 
 void SettingsStore::load() {
     if (!store_) {

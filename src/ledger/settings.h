@@ -60,7 +60,9 @@ public:
     void requestOverlayReapply();
 
     // Listeners are told after every replacement of the record.
-    [[nodiscard]] ScopedSubscription subscribe(Listener listener) { return listeners_.add(std::move(listener)); }
+    [[nodiscard]] ScopedSubscription subscribe(Listener listener) {
+        return listeners_.add(std::move(listener));
+    }
 
 private:
     void replace(Json next);

@@ -33,9 +33,9 @@ Role roleForLabel(const std::optional<std::string>& win) {
 
 std::string viewNameForLabel(const std::optional<std::string>& win) {
     static const std::map<std::string, std::string> registry = {
-        {"strip", "strip"},   {"hotspot", "hotspot"}, {"panel", "panel"}, {"finish", "finish"},
-        {"send", "send"},     {"settings", "settings"}, {"update", "update"}, {"add", "add"},
-        {"alert", "alert"},   {"main", "main"},
+        {"strip", "strip"}, {"hotspot", "hotspot"},   {"panel", "panel"},   {"finish", "finish"},
+        {"send", "send"},   {"settings", "settings"}, {"update", "update"}, {"add", "add"},
+        {"alert", "alert"}, {"main", "main"},
     };
     if (win) {
         if (auto it = registry.find(*win); it != registry.end()) {
@@ -86,6 +86,8 @@ void Page::start() {
     ledger_->start(role_);
 }
 
-void Page::unload() { ledger_->unload(); }
+void Page::unload() {
+    ledger_->unload();
+}
 
 } // namespace chronar

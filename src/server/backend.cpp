@@ -13,9 +13,7 @@
 
 namespace chronar {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 AssignableLists assignableFromJson(const Json& value) {
     AssignableLists lists;

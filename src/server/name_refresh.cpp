@@ -44,8 +44,8 @@ std::optional<Json> nameUpdate(const std::string& tno, const SubRequirement& rec
 
 NameRefresh::NameRefresh(const ServerContext& context, std::shared_ptr<SignInService> signIn,
                          std::shared_ptr<Backend> backend)
-    : ledger_(context.ledger), insideShell_(context.bus != nullptr), role_(context.role), signIn_(std::move(signIn)),
-      backend_(std::move(backend)) {}
+    : ledger_(context.ledger), insideShell_(context.bus != nullptr), role_(context.role),
+      signIn_(std::move(signIn)), backend_(std::move(backend)) {}
 
 namespace {
 

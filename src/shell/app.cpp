@@ -4,9 +4,9 @@
 #include "shell/logging.h"
 #include "shell/oauth_commands.h"
 #include "shell/signal_quit.h"
+#include "shell/startup_placement.h"
 #include "shell/state_file.h"
 #include "shell/tray.h"
-#include "shell/startup_placement.h"
 #include "shell/window_commands.h"
 #include "shell/window_set.h"
 

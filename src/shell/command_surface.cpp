@@ -115,7 +115,8 @@ void CommandSurface::setHandler(const std::string& name, Handler handler) {
 }
 
 void CommandSurface::setSyncHandler(const std::string& name, std::function<Json(const Json& args)> handler) {
-    setHandler(name, [handler = std::move(handler)](Json args) -> QCoro::Task<Json> { co_return handler(args); });
+    setHandler(name,
+               [handler = std::move(handler)](Json args) -> QCoro::Task<Json> { co_return handler(args); });
 }
 
 bool CommandSurface::hasHandler(const std::string& name) const {

@@ -23,11 +23,11 @@ public:
 };
 
 enum class ArgType {
-    Text,         // JSON string
-    Int32,        // JSON integer within signed 32 bits
-    UInt16,       // JSON integer within 0..65535
-    Object,       // any JSON object
-    TextObject,   // JSON object whose values are all strings
+    Text,       // JSON string
+    Int32,      // JSON integer within signed 32 bits
+    UInt16,     // JSON integer within 0..65535
+    Object,     // any JSON object
+    TextObject, // JSON object whose values are all strings
 };
 
 struct ArgSpec {

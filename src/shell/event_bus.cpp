@@ -72,7 +72,8 @@ void EventBus::emit(const std::string& name, Payload payload) {
         }
     }
     if (post) {
-        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { drain(); }, Qt::QueuedConnection);
     }
 }
 

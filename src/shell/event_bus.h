@@ -47,8 +47,7 @@ private:
 };
 
 // A typed value with a way to turn it into JSON on demand.
-template <class T>
-class ValuePayload final : public EventPayload {
+template <class T> class ValuePayload final : public EventPayload {
 public:
     ValuePayload(T value, std::function<Json(const T&)> toJson)
         : value_(std::move(value)), toJson_(std::move(toJson)) {}
@@ -62,16 +61,16 @@ private:
     std::function<Json(const T&)> toJson_;
 };
 
-inline Payload makePayload(Json value) { return std::make_shared<const JsonPayload>(std::move(value)); }
+inline Payload makePayload(Json value) {
+    return std::make_shared<const JsonPayload>(std::move(value));
+}
 
-template <class T>
-Payload makeValuePayload(T value, std::function<Json(const T&)> toJson) {
+template <class T> Payload makeValuePayload(T value, std::function<Json(const T&)> toJson) {
     return std::make_shared<const ValuePayload<T>>(std::move(value), std::move(toJson));
 }
 
 // The typed value of a payload, or nullptr when it carries another type (or only JSON).
-template <class T>
-const T* payloadValue(const Payload& payload) {
+template <class T> const T* payloadValue(const Payload& payload) {
     auto* typed = dynamic_cast<const ValuePayload<T>*>(payload.get());
     return typed ? &typed->value() : nullptr;
 }
@@ -110,7 +109,9 @@ public:
 
     // Thread-safe. Delivery always happens later, on the bus's thread, in emission order.
     void emit(const std::string& name, Payload payload);
-    void emit(const std::string& name, Json payload = nullptr) { emit(name, makePayload(std::move(payload))); }
+    void emit(const std::string& name, Json payload = nullptr) {
+        emit(name, makePayload(std::move(payload)));
+    }
 
     // Delivers everything queued so far (tests and shutdown use it to settle the bus).
     void drain();

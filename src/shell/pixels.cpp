@@ -23,7 +23,8 @@ QPoint toLogical(QPoint physical, const ScreenGeometry& screen) {
 
 QRect toPhysical(const QRect& logical, const ScreenGeometry& screen) {
     const double s = screen.scale;
-    return {toPhysical(logical.topLeft(), screen), QSize(qRound(logical.width() * s), qRound(logical.height() * s))};
+    return {toPhysical(logical.topLeft(), screen),
+            QSize(qRound(logical.width() * s), qRound(logical.height() * s))};
 }
 
 } // namespace chronar

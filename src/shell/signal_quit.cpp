@@ -38,7 +38,8 @@ SignalQuit::SignalQuit(QObject* parent) : QObject(parent) {
     }
     for (const int fd : pipeFds) {
         const int status = ::fcntl(fd, F_GETFL);
-        if (status < 0 || ::fcntl(fd, F_SETFL, status | O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+        if (status < 0 || ::fcntl(fd, F_SETFL, status | O_NONBLOCK) != 0 ||
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
             ::close(pipeFds[0]);
             ::close(pipeFds[1]);
             pipeFds[0] = pipeFds[1] = -1;

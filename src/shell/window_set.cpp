@@ -4,8 +4,8 @@
 #include "shell/screens.h"
 
 #include <QCursor>
-#include <QRegion>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QWindow>
 

@@ -147,7 +147,8 @@ QCoro::Task<void> ViewWindow::coverWorkArea() {
 
 void ViewWindow::onMoved(QObject* context, std::function<void()> handler) {
     if (WindowOps* windows = ops()) {
-        ignoreFailure("window moved", [&] { windows->onWindowEvent(label_, WindowEvent::Moved, context, handler); });
+        ignoreFailure("window moved",
+                      [&] { windows->onWindowEvent(label_, WindowEvent::Moved, context, handler); });
     }
 }
 

@@ -21,21 +21,21 @@ TEST(Utf8, ValidityCheck) {
         {"plain {\"a\":1}", true},
         {"Přidat požadavek — ✓ 😀", true},
         {"\xF0\x9F\x98\x80", true},
-        {"\xEF\xBB\xBF{}", true},        // a byte order mark is a character like any other
-        {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF, the last code point
-        {"\xED\x9F\xBF", true},          // U+D7FF, just below the surrogates
-        {"\xC3\x28", false},             // bad continuation
-        {"\xC0\x80", false},             // overlong NUL
-        {"\xC0\xAF", false},             // overlong "/" in two bytes
-        {"\xE0\x80\xAF", false},         // overlong "/" in three bytes
-        {"\xF0\x8F\xBF\xBF", false},     // overlong in four bytes
-        {"\xED\xA0\x80", false},         // surrogate
-        {"\xF4\x90\x80\x80", false},     // above U+10FFFF
-        {"\xE2\x82", false},             // cut short
-        {"\xE2\x9C", false},             // cut short
-        {"\x80", false},                 // lone continuation
+        {"\xEF\xBB\xBF{}", true},    // a byte order mark is a character like any other
+        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF, the last code point
+        {"\xED\x9F\xBF", true},      // U+D7FF, just below the surrogates
+        {"\xC3\x28", false},         // bad continuation
+        {"\xC0\x80", false},         // overlong NUL
+        {"\xC0\xAF", false},         // overlong "/" in two bytes
+        {"\xE0\x80\xAF", false},     // overlong "/" in three bytes
+        {"\xF0\x8F\xBF\xBF", false}, // overlong in four bytes
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xE2\x82", false},         // cut short
+        {"\xE2\x9C", false},         // cut short
+        {"\x80", false},             // lone continuation
         {"\xFF", false},
-        {"ok\xF5\x80\x80\x80", false},   // lead byte past F4
+        {"ok\xF5\x80\x80\x80", false}, // lead byte past F4
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
@@ -52,10 +52,10 @@ TEST(Text, TrimmedRemovesWhiteSpaceOfEveryKindAtBothEnds) {
         {" \t\n\r\f\v", ""},
         {"  Intranet ", "Intranet"},
         {"Oprava přihlášení\t", "Oprava přihlášení"},
-        {"\u00a0Web\u3000", "Web"},           // no-break and ideographic space
-        {"\ufeff\u2003a b\u2028", "a b"},      // byte order mark, em space, line separator
-        {"a\u00a0b", "a\u00a0b"},              // inside stays
-        {" \xFF ", "\xFF"},                    // bytes that are not UTF-8 are text
+        {"\u00a0Web\u3000", "Web"},       // no-break and ideographic space
+        {"\ufeff\u2003a b\u2028", "a b"}, // byte order mark, em space, line separator
+        {"a\u00a0b", "a\u00a0b"},         // inside stays
+        {" \xFF ", "\xFF"},               // bytes that are not UTF-8 are text
         {"č", "č"},
     };
     for (const auto& c : cases) {
@@ -93,7 +93,8 @@ TEST(Numbers, TruncationRefusesWhatNoIntegerHolds) {
 }
 
 TEST(JsonFields, ReadersGiveTheFieldOnlyWithItsType) {
-    Json object = Json::parse(R"({"text":"a","number":2.5,"whole":7,"flag":true,"big":18446744073709551615,"null":null})");
+    Json object = Json::parse(
+        R"({"text":"a","number":2.5,"whole":7,"flag":true,"big":18446744073709551615,"null":null})");
     object["huge"] = std::numeric_limits<double>::infinity();
     object["nan"] = std::nan("");
     EXPECT_EQ(textField(object, "text"), "a");

@@ -68,7 +68,8 @@ TEST(Actions, SnoozeCountsFromNowAndLeavesPause) {
 TEST(Actions, SnoozeRefusesMinutesNoClockReaches) {
     LedgerState s;
     // Infinity and NaN can reach an action from code that computed them.
-    const Json refused[] = {Json(std::numeric_limits<double>::infinity()), Json(-std::numeric_limits<double>::infinity()), Json(std::nan("")), Json(1e300),
+    const Json refused[] = {Json(std::numeric_limits<double>::infinity()),
+                            Json(-std::numeric_limits<double>::infinity()), Json(std::nan("")), Json(1e300),
                             Json(1.6e14)};
     for (const Json& minutes : refused) {
         SCOPED_TRACE(minutes.dump());

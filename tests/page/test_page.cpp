@@ -16,8 +16,9 @@ TEST(Page, RoleAndViewComeFromTheLabel) {
         const char* view;
     };
     const Case cases[] = {
-        {"strip", Role::Owner, "strip"},   {"main", Role::Mirror, "main"},   {std::nullopt, Role::Owner, "preview"},
-        {"STRIP", Role::Mirror, "preview"}, {"bogus", Role::Mirror, "preview"}, {"alert", Role::Mirror, "alert"},
+        {"strip", Role::Owner, "strip"},        {"main", Role::Mirror, "main"},
+        {std::nullopt, Role::Owner, "preview"}, {"STRIP", Role::Mirror, "preview"},
+        {"bogus", Role::Mirror, "preview"},     {"alert", Role::Mirror, "alert"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.win.value_or("<none>"));

@@ -1,8 +1,8 @@
 #include "ledger/settings.h"
-#include "support/fake_window_ops.h"
-#include "support/qt_wait.h"
 #include "page/page.h"
 #include "page/placement.h"
+#include "support/fake_window_ops.h"
+#include "support/qt_wait.h"
 
 #include <gtest/gtest.h>
 

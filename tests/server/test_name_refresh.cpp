@@ -1,5 +1,5 @@
-// The name refresh wired to a real owner ledger store as the program wires it: start-up run, the 300 s timer, "cs:refresh-names" from
-// another window, lookups over real HTTP and the names that reach the ledger.
+// The name refresh wired to a real owner ledger store as the program wires it: start-up run, the 300 s timer,
+// "cs:refresh-names" from another window, lookups over real HTTP and the names that reach the ledger.
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
 #include "ledger/persistence.h"
@@ -79,8 +79,8 @@ protected:
         }
         ServerWindow window;
         window.ledger = std::make_unique<LedgerStore>(std::move(env));
-        window.services =
-            std::make_unique<ServerServices>(ServerContext{window.ledger.get(), &commands, &bus, role}, config);
+        window.services = std::make_unique<ServerServices>(
+            ServerContext{window.ledger.get(), &commands, &bus, role}, config);
         if (role == Role::Owner) {
             ServerServices* services = window.services.get();
             QObject::connect(window.ledger.get(), &LedgerStore::namesRefreshRequested, services,
@@ -204,8 +204,7 @@ TEST_F(NameRefreshPage, FailedAndEmptyLookupsDropOnlyTheirUpdates) {
     owner.services->refreshNames("auto");
     ASSERT_TRUE(test::waitUntil([&] { return company.lookedUp.size() == 3; }, 10000));
     test::settle();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return !owner.services->nameRefresh()->inProgress(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !owner.services->nameRefresh()->inProgress(); }, 10000));
     EXPECT_EQ(owner->statePtr(), before) << "every lookup failed: nothing dispatched";
 }
 

@@ -121,7 +121,8 @@ std::string failureOf(CommandSurface& surface, const std::string& name, Json arg
 TEST(CommandSurface, ArgumentsAreCheckedBeforeTheBehaviourRuns) {
     CommandSurface surface;
     int ran = 0;
-    for (const char* name : {"monitor_work_area", "oauth_redirect", "oauth_token_request", "state_file_write"}) {
+    for (const char* name :
+         {"monitor_work_area", "oauth_redirect", "oauth_token_request", "state_file_write"}) {
         surface.setSyncHandler(name, [&](const Json&) {
             ++ran;
             return Json(nullptr);
@@ -136,22 +137,46 @@ TEST(CommandSurface, ArgumentsAreCheckedBeforeTheBehaviourRuns) {
     const std::vector<Case> cases = {
         {"monitor_work_area", {{"x", 10}, {"y", -20}}, ""},
         {"monitor_work_area", {{"x", 10}}, "command monitor_work_area: missing argument y"},
-        {"monitor_work_area", {{"x", "10"}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area",
+         {{"x", "10"}, {"y", 0}},
+         "command monitor_work_area: argument x must be a 32-bit signed integer"},
         {"monitor_work_area", {{"x", 2147483647}, {"y", -2147483648LL}}, ""},
-        {"monitor_work_area", {{"x", 2147483648LL}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
-        {"monitor_work_area", {{"x", 1.5}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area",
+         {{"x", 2147483648LL}, {"y", 0}},
+         "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area",
+         {{"x", 1.5}, {"y", 0}},
+         "command monitor_work_area: argument x must be a 32-bit signed integer"},
         {"monitor_work_area", {{"x", 12.0}, {"y", 0}}, ""},
-        {"monitor_work_area", {{"x", Json(std::numeric_limits<double>::infinity())}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
-        {"monitor_work_area", {{"x", Json(-std::numeric_limits<double>::infinity())}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
-        {"monitor_work_area", {{"x", std::nan("")}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
-        {"monitor_work_area", {{"x", 1e300}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
-        {"monitor_work_area", {{"x", 18446744073709551615ULL}, {"y", 0}}, "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area",
+         {{"x", Json(std::numeric_limits<double>::infinity())}, {"y", 0}},
+         "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area",
+         {{"x", Json(-std::numeric_limits<double>::infinity())}, {"y", 0}},
+         "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area",
+         {{"x", std::nan("")}, {"y", 0}},
+         "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area",
+         {{"x", 1e300}, {"y", 0}},
+         "command monitor_work_area: argument x must be a 32-bit signed integer"},
+        {"monitor_work_area",
+         {{"x", 18446744073709551615ULL}, {"y", 0}},
+         "command monitor_work_area: argument x must be a 32-bit signed integer"},
         {"oauth_redirect", {{"port", 65535}}, ""},
-        {"oauth_redirect", {{"port", 9.3e18}}, "command oauth_redirect: argument port must be a 16-bit unsigned integer"},
-        {"oauth_redirect", {{"port", 65536}}, "command oauth_redirect: argument port must be a 16-bit unsigned integer"},
-        {"oauth_redirect", {{"port", -1}}, "command oauth_redirect: argument port must be a 16-bit unsigned integer"},
+        {"oauth_redirect",
+         {{"port", 9.3e18}},
+         "command oauth_redirect: argument port must be a 16-bit unsigned integer"},
+        {"oauth_redirect",
+         {{"port", 65536}},
+         "command oauth_redirect: argument port must be a 16-bit unsigned integer"},
+        {"oauth_redirect",
+         {{"port", -1}},
+         "command oauth_redirect: argument port must be a 16-bit unsigned integer"},
         {"oauth_token_request", {{"tokenUrl", "https://x"}, {"form", {{"a", "b"}}}}, ""},
-        {"oauth_token_request", {{"tokenUrl", "https://x"}, {"form", {{"a", 1}}}}, "command oauth_token_request: argument form must be an object of texts"},
+        {"oauth_token_request",
+         {{"tokenUrl", "https://x"}, {"form", {{"a", 1}}}},
+         "command oauth_token_request: argument form must be an object of texts"},
         {"state_file_write", {{"json", nullptr}}, "command state_file_write: argument json must be a text"},
         {"state_file_write", Json::array(), "command state_file_write: the arguments must be an object"},
         {"no_such_command", Json::object(), "unknown command no_such_command"},
@@ -170,9 +195,12 @@ TEST(CommandSurface, ArgumentsAreCheckedBeforeTheBehaviourRuns) {
 
 TEST(CommandSurface, OneAnswerPerCallResultOrFailureText) {
     CommandSurface surface;
-    surface.setSyncHandler("secret_get", [](const Json& args) { return Json(args["key"].get<std::string>() + "!"); });
-    surface.setSyncHandler("state_file_read", [](const Json&) -> Json { throw CommandFailure("Permission denied"); });
-    surface.setSyncHandler("open_log", [](const Json&) -> Json { throw std::runtime_error("no log directory"); });
+    surface.setSyncHandler("secret_get",
+                           [](const Json& args) { return Json(args["key"].get<std::string>() + "!"); });
+    surface.setSyncHandler("state_file_read",
+                           [](const Json&) -> Json { throw CommandFailure("Permission denied"); });
+    surface.setSyncHandler("open_log",
+                           [](const Json&) -> Json { throw std::runtime_error("no log directory"); });
 
     EXPECT_EQ(test::await(surface.invoke("secret_get", {{"key", "k"}})), Json("k!"));
     EXPECT_EQ(failureOf(surface, "state_file_read", Json::object()), "Permission denied");

@@ -15,9 +15,18 @@ TEST(Pixels, LogicalAndPhysicalAboutTheScreensOrigin) {
         QPoint physical;
     };
     const Case cases[] = {
-        {"scale 1 right of the primary", {QRect(1920, 0, 1280, 1024), 1.0}, QPoint(2000, 10), QPoint(2000, 10)},
-        {"scale 2 right of the primary", {QRect(1920, 0, 1280, 720), 2.0}, QPoint(2000, 10), QPoint(2080, 20)},
-        {"scale 2 above and left", {QRect(-1280, -720, 1280, 720), 2.0}, QPoint(-1000, -700), QPoint(-720, -680)},
+        {"scale 1 right of the primary",
+         {QRect(1920, 0, 1280, 1024), 1.0},
+         QPoint(2000, 10),
+         QPoint(2000, 10)},
+        {"scale 2 right of the primary",
+         {QRect(1920, 0, 1280, 720), 2.0},
+         QPoint(2000, 10),
+         QPoint(2080, 20)},
+        {"scale 2 above and left",
+         {QRect(-1280, -720, 1280, 720), 2.0},
+         QPoint(-1000, -700),
+         QPoint(-720, -680)},
         {"scale 1.5", {QRect(100, 50, 1000, 800), 1.5}, QPoint(300, 150), QPoint(400, 200)},
         {"the origin itself", {QRect(1920, 300, 1280, 720), 2.0}, QPoint(1920, 300), QPoint(1920, 300)},
     };

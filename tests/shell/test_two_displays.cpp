@@ -17,8 +17,9 @@ TEST(ShellWindowsTwoDisplays, PhysicalPixelsOnADisplayRightOfThePrimary) {
     registerWindowCommands(commands, [&] { return static_cast<WindowOps*>(&windows); });
     windows.showInitial();
     test::settle();
-    EXPECT_EQ(windows.displays(), (std::vector<DisplayInfo>{{"left", 1.0, QPoint(0, 0), QSize(1920, 1080)},
-                                                             {"right", 2.0, QPoint(1920, 0), QSize(2560, 1440)}}));
+    EXPECT_EQ(windows.displays(),
+              (std::vector<DisplayInfo>{{"left", 1.0, QPoint(0, 0), QSize(1920, 1080)},
+                                        {"right", 2.0, QPoint(1920, 0), QSize(2560, 1440)}}));
 
     windows.setPhysicalPosition("strip", QPoint(2080, 20));
     test::settle();
@@ -39,14 +40,13 @@ TEST(ShellWindowsTwoDisplays, PhysicalPixelsOnADisplayRightOfThePrimary) {
         Json area;
     };
     const Case cases[] = {
-        {{2000, 100}, Json::array({1920, 0, 2560, 1440})},
-        {{4479, 1439}, Json::array({1920, 0, 2560, 1440})},
-        {{1919, 0}, Json::array({0, 0, 1920, 1080})},
-        {{4480, 0}, Json::array({0, 0, 0, 0})},
+        {{2000, 100}, Json::array({1920, 0, 2560, 1440})}, {{4479, 1439}, Json::array({1920, 0, 2560, 1440})},
+        {{1919, 0}, Json::array({0, 0, 1920, 1080})},      {{4480, 0}, Json::array({0, 0, 0, 0})},
         {{100, 1200}, Json::array({0, 0, 0, 0})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.point.x()) + "," + std::to_string(c.point.y()));
-        EXPECT_EQ(test::await(commands.invoke("monitor_work_area", {{"x", c.point.x()}, {"y", c.point.y()}})), c.area);
+        EXPECT_EQ(test::await(commands.invoke("monitor_work_area", {{"x", c.point.x()}, {"y", c.point.y()}})),
+                  c.area);
     }
 }

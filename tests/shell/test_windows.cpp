@@ -275,7 +275,8 @@ TEST(ShellWindows, PhysicalPixelsAreLogicalTimesTheScale) {
     const auto primary = windows.primaryDisplay();
     ASSERT_TRUE(primary);
     EXPECT_EQ(primary->size, QSize(800, 800));
-    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry().size(), doubled ? QSize(400, 400) : QSize(800, 800));
+    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry().size(),
+              doubled ? QSize(400, 400) : QSize(800, 800));
     EXPECT_DOUBLE_EQ(primary->scaleFactor, s);
     EXPECT_EQ(windows.displays(), std::vector<DisplayInfo>{*primary});
     EXPECT_EQ(windows.currentDisplay("strip"), primary);

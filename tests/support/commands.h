@@ -13,7 +13,8 @@ inline Json callCommand(CommandSurface& commands, const std::string& name, Json 
 }
 
 // The failure text of a call, or "(no failure)" when it answered.
-inline std::string commandFailure(CommandSurface& commands, const std::string& name, Json args = Json::object()) {
+inline std::string commandFailure(CommandSurface& commands, const std::string& name,
+                                  Json args = Json::object()) {
     try {
         callCommand(commands, name, std::move(args));
     } catch (const CommandFailure& f) {

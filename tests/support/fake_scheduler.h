@@ -27,8 +27,9 @@ public:
     void advance(std::int64_t ms) {
         const std::int64_t target = now_ + ms;
         for (;;) {
-            auto next = std::min_element(timers_.begin(), timers_.end(),
-                                         [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
+            auto next = std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
+                return a.second.due < b.second.due;
+            });
             if (next == timers_.end() || next->second.due > target) {
                 break;
             }

@@ -19,8 +19,9 @@ namespace chronar::test {
 using FakeJson = nlohmann::ordered_json;
 
 // What the company server answers for one ticket's sub-requirement.
-inline FakeJson subRequirementRecord(const std::string& tno, const std::string& project, const std::string& desc,
-                                     const std::string& task, const std::string& priority = "none") {
+inline FakeJson subRequirementRecord(const std::string& tno, const std::string& project,
+                                     const std::string& desc, const std::string& task,
+                                     const std::string& priority = "none") {
     return {{"tno", tno},
             {"subRequirementId", 1},
             {"requirementId", 2},

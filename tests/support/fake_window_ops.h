@@ -103,7 +103,8 @@ public:
         w.visible = false;
     }
     void setMask(const std::string& label, const std::vector<QRect>& rects) override {
-        record(label, rects.empty() ? "mask none" : "mask " + std::to_string(rects.size()) + " rects").mask = rects;
+        record(label, rects.empty() ? "mask none" : "mask " + std::to_string(rects.size()) + " rects").mask =
+            rects;
     }
     bool compositing() const override { return compositor; }
     bool isVisible(const std::string& label) const override { return at(label).visible; }

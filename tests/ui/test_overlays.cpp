@@ -1,10 +1,10 @@
 #include "ledger/clock.h"
-#include "ui/overlay/alert_view.h"
-#include "ui/strip/strip_view.h"
-#include "ui/widgets/theme_apply.h"
 #include "ledger/settings.h"
 #include "support/fake_scheduler.h"
 #include "support/qt_wait.h"
+#include "ui/overlay/alert_view.h"
+#include "ui/strip/strip_view.h"
+#include "ui/widgets/theme_apply.h"
 
 #include <QImage>
 #include <QPaintEvent>
@@ -180,8 +180,7 @@ struct AlertHarness {
                         calls.push_back("place");
                         co_return;
                     },
-                    [this] { calls.push_back("show"); },
-                    [this] { calls.push_back("hide"); }, [](double) {}}};
+                    [this] { calls.push_back("show"); }, [this] { calls.push_back("hide"); }, [](double) {}}};
 };
 
 LedgerState collecting() {

@@ -95,7 +95,8 @@ TEST(ViewContext, TheWindowIsBoundToItsLabelAndDoesNothingOutsideTheShell) {
     context.window.show();
     context.window.setPhysicalPosition({10, 20});
     context.window.setMask(QRegion(0, 0, 5, 5));
-    EXPECT_EQ(shell.windows.callsOn("strip"), (std::vector<std::string>{"show", "move 10,20", "mask 1 rects"}));
+    EXPECT_EQ(shell.windows.callsOn("strip"),
+              (std::vector<std::string>{"show", "move 10,20", "mask 1 rects"}));
     EXPECT_TRUE(shell.windows.callsOn("send").empty());
     shell.windows.compositor = false;
     EXPECT_FALSE(context.window.compositing());

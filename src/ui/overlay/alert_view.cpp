@@ -5,12 +5,11 @@
 #include "ui/theme/animation.h"
 #include "ui/widgets/theme_apply.h"
 
-
 #include <QLinearGradient>
 
-#include <algorithm>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 
 namespace chronar {
 
@@ -96,7 +95,8 @@ QCoro::Task<void> AlertView::placeAndShow() {
 
 QRegion AlertView::bandRegion(QSize size) {
     const QRect outer(QPoint(0, 0), size);
-    return QRegion(outer).subtracted(QRegion(outer.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth)));
+    return QRegion(outer).subtracted(
+        QRegion(outer.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth)));
 }
 
 void AlertView::applyLook() {
@@ -189,9 +189,11 @@ void AlertView::paintEvent(QPaintEvent*) {
     };
     const double g = kGlow;
     band(QRectF(r.left(), r.top(), r.width(), g), r.topLeft(), QPointF(r.left(), r.top() + g));
-    band(QRectF(r.left(), r.bottom() - g, r.width(), g), QPointF(r.left(), r.bottom()), QPointF(r.left(), r.bottom() - g));
+    band(QRectF(r.left(), r.bottom() - g, r.width(), g), QPointF(r.left(), r.bottom()),
+         QPointF(r.left(), r.bottom() - g));
     band(QRectF(r.left(), r.top(), g, r.height()), r.topLeft(), QPointF(r.left() + g, r.top()));
-    band(QRectF(r.right() - g, r.top(), g, r.height()), QPointF(r.right(), r.top()), QPointF(r.right() - g, r.top()));
+    band(QRectF(r.right() - g, r.top(), g, r.height()), QPointF(r.right(), r.top()),
+         QPointF(r.right() - g, r.top()));
     // The solid frame.
     p.setPen(QPen(danger, kFrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(Qt::NoBrush);
@@ -214,7 +216,8 @@ std::unique_ptr<QWidget> makeAlertView(ViewContext& context) {
     auto view = std::make_unique<AlertView>(page.scheduler(), std::move(hooks));
     AlertView* alert = view.get();
     alert->setState(page.ledger().state());
-    alert->ledgerSubscription_ = page.ledger().subscribe([alert](const auto& state) { alert->setState(*state); });
+    alert->ledgerSubscription_ =
+        page.ledger().subscribe([alert](const auto& state) { alert->setState(*state); });
     alert->placementEvents_ = window.onPlacementEvents([alert] { alert->replace(); });
     return view;
 }

@@ -2,9 +2,9 @@
 
 #include "ledger/display.h"
 #include "ledger/format.h"
-#include "shell/window_ops.h"
 #include "page/page.h"
 #include "page/placement.h"
+#include "shell/window_ops.h"
 #include "ui/widgets/theme_apply.h"
 
 #include <QFontMetricsF>
@@ -23,17 +23,19 @@ namespace {
 constexpr double kPadLeft = 12;
 constexpr double kPadRight = 12;
 constexpr double kPadBottom = 3;
-constexpr double kGap = 8;          // between the row's items
-constexpr double kTimeGap = 4;      // inside the time group
-constexpr double kRequestGap = 10;  // between request items
-constexpr double kDotGap = 4;       // dot to its text
+constexpr double kGap = 8;         // between the row's items
+constexpr double kTimeGap = 4;     // inside the time group
+constexpr double kRequestGap = 10; // between request items
+constexpr double kDotGap = 4;      // dot to its text
 constexpr double kDot = 5;
 constexpr double kTextPx = 9.5;
 constexpr int kWeight = 600;
 
 const char* kPauseMark = "❚❚";
 
-QFont rowFont() { return bodyFont(kTextPx, kWeight); }
+QFont rowFont() {
+    return bodyFont(kTextPx, kWeight);
+}
 
 QFont timeFont() {
     QFont font = monoFont(kTextPx, kWeight);

@@ -23,14 +23,13 @@
 
 namespace chronar {
 
-
 // What the row shows, derived from a state and a field list; no widget needed.
 struct StripContent {
-    bool paused = true;      // the two pause markers
-    std::string total;       // clock format
+    bool paused = true; // the two pause markers
+    std::string total;  // clock format
     struct Item {
         long long colorIndex;
-        std::string text;    // display fields joined by " | "; may be empty (dot alone)
+        std::string text; // display fields joined by " | "; may be empty (dot alone)
         bool operator==(const Item&) const = default;
     };
     std::vector<Item> items; // active requests in ledger order; empty: the "nothing active" text

@@ -92,7 +92,6 @@ QString systemFamily(QFontDatabase::SystemFont which) {
     return QFontDatabase::systemFont(which).family();
 }
 
-
 } // namespace
 
 QColor ThemeTokens::color(ColorRole role) const {

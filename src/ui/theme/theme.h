@@ -23,7 +23,6 @@ namespace chronar {
 inline constexpr const char* kThemeDark = "dark";
 inline constexpr const char* kThemeLight = "light";
 
-
 struct Shadow {
     double offsetY = 0;
     double blur = 0;

@@ -67,8 +67,8 @@ DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factor
 
 DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factory, ViewContext& context,
                                    QWidget* parent)
-    : DialogWindowHost(std::move(config), std::move(factory), context.page.bus(), context.page.commands(), nullptr,
-                       parent) {
+    : DialogWindowHost(std::move(config), std::move(factory), context.page.bus(), context.page.commands(),
+                       nullptr, parent) {
     ownOps_ = std::make_unique<ViewWindowDialogOps>(context.window);
     ops_ = ownOps_.get();
     QPointer<DialogWindowHost> self(this);
@@ -146,7 +146,9 @@ void DialogWindowHost::closeView() {
     Q_EMIT closed();
 }
 
-void DialogWindowHost::dropSubView() { discard(subView_); }
+void DialogWindowHost::dropSubView() {
+    discard(subView_);
+}
 
 void DialogWindowHost::discard(QWidget*& content) {
     if (!content) {

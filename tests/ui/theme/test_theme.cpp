@@ -6,7 +6,6 @@
 
 using namespace chronar;
 
-
 TEST(RequestColour, FollowsThePositionRoundThePalette) {
     struct Case {
         long long index;

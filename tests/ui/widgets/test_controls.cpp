@@ -1,5 +1,5 @@
-#include "support/qt_wait.h"
 #include "page/page.h"
+#include "support/qt_wait.h"
 #include "ui/widgets/attention_card.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_frame.h"
