@@ -180,7 +180,8 @@ struct AlertHarness {
                         calls.push_back("place");
                         co_return;
                     },
-                    [this] { calls.push_back("show"); }, [this] { calls.push_back("hide"); }, [](double) {}}};
+                    [this] { calls.push_back("show"); }, [this] { calls.push_back("hide"); }, [](double) {},
+                    [] { return true; }, [](const QRegion&) {}}};
 };
 
 LedgerState collecting() {
