@@ -3,8 +3,8 @@
 namespace chronar {
 
 ServerServices::ServerServices(ServerContext context, const Config& config, QObject* parent)
-    : QObject(parent), context_(context), signIn_(SignInService::create(config, context.commands)),
-      backend_(makeBackend(config, signIn_)) {
+    : QObject(parent), context_(context), config_(config),
+      signIn_(SignInService::create(config, context.commands)), backend_(makeBackend(config, signIn_)) {
     if (context_.role == Role::Owner) {
         nameRefresh_ = std::make_shared<NameRefresh>(context_, signIn_, backend_);
     }

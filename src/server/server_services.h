@@ -22,6 +22,9 @@ public:
     ~ServerServices() override;
 
     SignInService& signIn() { return *signIn_; }
+    // For a view's sign-in status, which shares the service.
+    std::shared_ptr<SignInService> sharedSignIn() const { return signIn_; }
+    const Config& config() const { return config_; }
     Backend& backend() { return *backend_; }
     // Null in pages other than the owner.
     NameRefresh* nameRefresh() { return nameRefresh_.get(); }
@@ -31,6 +34,7 @@ public:
 
 private:
     ServerContext context_;
+    Config config_;
     std::shared_ptr<SignInService> signIn_;
     std::shared_ptr<Backend> backend_;
     std::shared_ptr<NameRefresh> nameRefresh_;

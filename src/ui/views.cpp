@@ -1,6 +1,8 @@
 #include "ui/views.h"
 
 #include "ui/overlay/alert_view.h"
+#include "ui/panel/hotspot_view.h"
+#include "ui/panel/panel_view.h"
 #include "ui/strip/strip_view.h"
 #include "ui/view_context.h"
 
@@ -9,6 +11,8 @@ namespace chronar {
 void registerViews() {
     registerView("strip", makeStripView);
     registerView("alert", makeAlertView);
+    registerView("hotspot", makeHotspotView);
+    registerView("panel", makePanelView);
 }
 
 } // namespace chronar

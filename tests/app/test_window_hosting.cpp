@@ -38,7 +38,8 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
         EXPECT_EQ(page->windows(), shell.windowOps());
         EXPECT_EQ(page->autostart(), shell.autostart());
         QWidget* view = window->hostedView();
-        if (*page->win() == "strip" || *page->win() == "alert") {
+        const std::string& label = *page->win();
+        if (label == "strip" || label == "alert" || label == "hotspot" || label == "panel") {
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->objectName().toStdString(), page->viewName());
             EXPECT_EQ(&themeOf(view), &darkTheme());
@@ -47,7 +48,7 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
             EXPECT_EQ(view, nullptr) << "no view is registered for it yet";
         }
     }
-    ASSERT_EQ(views.size(), 2u);
+    ASSERT_EQ(views.size(), 4u);
 
     QObject guard;
     QTimer::singleShot(0, &guard, [&] { test::await(shell.commands().invoke("quit_app")); });

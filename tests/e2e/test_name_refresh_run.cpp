@@ -113,7 +113,10 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     EXPECT_FALSE(QFile::exists(opened)) << "a browser was opened";
     EXPECT_EQ(idp.authorizations(), 0);
     EXPECT_GE(idp.grants("refresh_token"), 1);
-    EXPECT_EQ(company.idTokensReceived.size(), 1u);
+    // Each window has a sign-in of its own: the owner's for the refresh, and the panel's check of the
+    // sign-in status at its start, which may still be under way when the program is stopped.
+    EXPECT_GE(company.idTokensReceived.size(), 1u);
+    EXPECT_LE(company.idTokensReceived.size(), 2u);
     EXPECT_EQ(company.lookedUp.size(), 2u);
 
     LocalStore store(dataDir / kLocalStoreFileName);

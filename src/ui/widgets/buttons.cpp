@@ -270,4 +270,50 @@ void CloseButton::paintEvent(QPaintEvent*) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+
+FlatButton::FlatButton(const QString& label, FlatLook look, QWidget* parent)
+    : PaintedButton(parent), look_(std::move(look)) {
+    setLabel(label);
+}
+
+void FlatButton::setLook(const FlatLook& look) {
+    if (look == look_) {
+        return;
+    }
+    look_ = look;
+    updateGeometry();
+    update();
+}
+
+QSize FlatButton::sizeHint() const {
+    const QFontMetricsF fm(bodyFont(look_.fontPx, look_.weight));
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(label()))) + 2 * look_.padH + 2,
+                 static_cast<int>(std::ceil(fm.height())) + 2 * look_.padV + 2);
+}
+
+bool FlatButton::event(QEvent* event) {
+    const bool handled = PaintedButton::event(event);
+    if (event->type() == QEvent::EnabledChange) {
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+    }
+    return handled;
+}
+
+void FlatButton::paintEvent(QPaintEvent*) {
+    const ThemeTokens& t = themeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1.0 : disabledOpacity_);
+    const QRectF r = rect();
+    paintBox(p, r, metrics::radiusSm, look_.fill ? t.color(*look_.fill) : transparent(),
+             look_.border ? t.color(*look_.border) : transparent());
+    p.setFont(bodyFont(look_.fontPx, look_.weight));
+    p.setPen(look_.fixedInk ? *look_.fixedInk : t.color(look_.ink));
+    p.drawText(r, Qt::AlignCenter, label());
+    if (showsFocusRing(this)) {
+        paintFocusRing(p, r, metrics::radiusSm, t);
+    }
+}
+
 } // namespace chronar

@@ -116,6 +116,41 @@ private:
     double busyOpacity_ = 0.6;
 };
 
+// A button with a look of its own (the panel's buttons): fill, border and text colour, each a theme
+// token or a fixed colour, with a font size, weight and padding.
+struct FlatLook {
+    std::optional<ColorRole> fill;   // none: no fill
+    std::optional<ColorRole> border; // none: no border
+    ColorRole ink = ColorRole::Text;
+    std::optional<QColor> fixedInk; // a colour outside the tokens (white on danger)
+    double fontPx = 12;
+    int weight = 600;
+    int padV = 8;
+    int padH = 16;
+    bool operator==(const FlatLook&) const = default;
+};
+
+class FlatButton : public PaintedButton {
+    Q_OBJECT
+public:
+    FlatButton(const QString& label, FlatLook look, QWidget* parent = nullptr);
+    void setLook(const FlatLook& look);
+    const FlatLook& look() const { return look_; }
+    // The disabled look: this opacity and a not-allowed pointer.
+    void setDisabledOpacity(double opacity) { disabledOpacity_ = opacity; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    FlatLook look_;
+    double disabledOpacity_ = 0.5;
+};
+
 // The "✕" at the right end of a dialog header: 26 x 24, 14 px, no border, no fill, text2.
 class CloseButton : public PaintedButton {
     Q_OBJECT

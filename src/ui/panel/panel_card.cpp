@@ -1,0 +1,706 @@
+#include "ui/panel/panel_card.h"
+
+#include "ui/theme/animation.h"
+#include "ui/widgets/attention_card.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/painting.h"
+#include "ui/widgets/request_link.h"
+#include "ui/widgets/split_button.h"
+#include "ui/widgets/theme_apply.h"
+#include "ui/widgets/themed_label.h"
+
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace chronar {
+
+namespace {
+
+// Room for the theme shadow (blur 50 px, 18 px down) so that it fades out inside the window.
+constexpr int kShadowSide = 54;
+constexpr int kShadowBottom = 72;
+constexpr int kSlideMs = 140;
+constexpr int kPulseMs = 1600;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString qs(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// A label that cuts its text with an ellipsis instead of growing.
+class ElidedLabel : public ThemedLabel {
+public:
+    using ThemedLabel::ThemedLabel;
+    QSize minimumSizeHint() const override { return {0, ThemedLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    }
+};
+
+// A round dot in a request's colour (40 % unless the request is active).
+class ColorDot : public QWidget {
+public:
+    explicit ColorDot(int size, QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(size, size); }
+    void set(long long colorIndex, bool active) {
+        if (colorIndex == colorIndex_ && active == active_) {
+            return;
+        }
+        colorIndex_ = colorIndex;
+        active_ = active;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor c = requestColor(colorIndex_);
+        c.setAlphaF(active_ ? 1.0f : 0.4f);
+        p.setBrush(c);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    long long colorIndex_ = -1;
+    bool active_ = false;
+};
+
+FlatLook pauseLook(bool paused) {
+    FlatLook look;
+    look.fontPx = 12;
+    look.weight = 600;
+    look.padV = 8;
+    look.padH = 16;
+    if (paused) {
+        look.fill = ColorRole::Danger;
+        look.border = ColorRole::Danger;
+        look.fixedInk = fixed::white();
+    } else {
+        look.fill = ColorRole::Surface2;
+        look.border = ColorRole::Border2;
+        look.ink = ColorRole::Text;
+    }
+    return look;
+}
+
+} // namespace
+
+// 18 x 18, radius 6: the pin in the card's top right corner.
+class PanelCard::Pin : public PaintedButton {
+public:
+    explicit Pin(QWidget* parent) : PaintedButton(parent) {
+        setFixedSize(18, 18);
+        setPinned(false);
+    }
+    void setPinned(bool pinned) {
+        pinned_ = pinned;
+        setToolTipText(qs(pinned ? panel_text::kUnpinTip : panel_text::kPinTip));
+        update();
+    }
+    bool pinned() const { return pinned_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ThemeTokens& t = themeOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = rect();
+        paintBox(p, r, 6, pinned_ ? t.accentDim : t.surface2, pinned_ ? t.accent : t.border2);
+        paintIcon(p, r, QStringLiteral("pin"), 11, pinned_ ? t.accent : t.text3);
+        if (showsFocusRing(this)) {
+            paintFocusRing(p, r, 6, t);
+        }
+    }
+
+private:
+    bool pinned_ = false;
+};
+
+// The red box of the snooze row.
+class PanelCard::SnoozeBox : public QWidget {
+public:
+    explicit SnoozeBox(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintBox(p, QRectF(rect()), metrics::radiusSm, fixed::snoozeBoxFill(), fixed::snoozeBoxBorder());
+    }
+};
+
+// The status dot: 8 x 8 in the status colour with a 3 px ring, pulsing while time is collected.
+class PanelCard::StatusDot : public QWidget {
+public:
+    explicit StatusDot(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+    void set(ColorRole color, bool paused) {
+        if (color == color_ && paused == paused_) {
+            return;
+        }
+        color_ = color;
+        paused_ = paused;
+        syncPulse();
+        update();
+    }
+    bool pulsing() const { return pulse_ != nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ThemeTokens& t = themeOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity_);
+        p.setPen(Qt::NoPen);
+        p.setBrush(paused_ ? fixed::pausedRing() : t.accentDim);
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setBrush(t.color(color_));
+        p.drawEllipse(QRectF(3, 3, 8, 8));
+    }
+    void showEvent(QShowEvent*) override { syncPulse(); }
+    void hideEvent(QHideEvent*) override { syncPulse(); }
+
+private:
+    // The pulse runs only while it can be seen: a hidden panel costs nothing.
+    void syncPulse() {
+        const bool want = !paused_ && isVisible();
+        if (want && !pulse_) {
+            pulse_ = startAnimation(this, AnimationName::Pulse, kPulseMs, cssEaseInOut(), kEndless,
+                                    [this](const AnimationFrame& frame) {
+                                        opacity_ = frame.opacity;
+                                        update();
+                                    });
+        } else if (!want && pulse_) {
+            pulse_->stop();
+            pulse_->deleteLater();
+            pulse_ = nullptr;
+            opacity_ = 1;
+            update();
+        }
+    }
+
+    ColorRole color_ = ColorRole::Danger;
+    bool paused_ = true;
+    double opacity_ = 1;
+    QPointer<QVariantAnimation> pulse_;
+};
+
+// The mini share bar: 8 px high, radius 4, one segment per open request.
+class PanelCard::ShareBar : public QWidget {
+public:
+    explicit ShareBar(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(8);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void set(const std::vector<ShareSegment>& segments) {
+        if (segments == segments_) {
+            return;
+        }
+        segments_ = segments;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ThemeTokens& t = themeOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 4, 4);
+        p.setClipPath(clip);
+        p.fillRect(rect(), t.surface3);
+        const double w = width();
+        for (const auto& s : segments_) {
+            QColor c = requestColor(s.colorIndex);
+            c.setAlphaF(s.active ? 1.0f : 0.4f);
+            p.fillRect(QRectF(s.start / 100 * w, 0, s.width / 100 * w, height()), c);
+        }
+    }
+
+private:
+    std::vector<ShareSegment> segments_;
+};
+
+// One request row: open button, dot, fields, held, share, pause or split button, "Hotovo".
+class PanelCard::Row : public QWidget {
+public:
+    Row(const PanelRow& row, const PanelActions& actions, CommandSurface* commands, const std::string& brixWebBase,
+        QWidget* parent)
+        : QWidget(parent), id_(row.id) {
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        open_ = new OpenRequestButton(row.tno, brixWebBase, commands, qs(panel_text::kOpenTip), this);
+        open_->setFixedSize(20, 20);
+        line->addWidget(open_);
+        dot_ = new ColorDot(7, this);
+        line->addWidget(dot_);
+        main_ = new ThemedLabel(QString(), {11, 600}, ColorRole::Text, this);
+        main_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        line->addWidget(main_);
+        others_ = new ElidedLabel(QString(), {11, 400}, ColorRole::Text3, this);
+        others_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(others_, 1);
+        held_ = new ThemedLabel(QString(), {11, 400, true}, ColorRole::Text2, this);
+        line->addWidget(held_);
+        share_ = new ThemedLabel(QString(), {10, 400}, ColorRole::Text3, this);
+        share_->setFixedWidth(30);
+        share_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(share_);
+
+        const std::string id = row.id;
+        pause_ = IconButton::withSign(qs(panel_text::kRowPause), qs(panel_text::kRowPauseTip), 9, 400, this);
+        pause_->setFixedSize(36, 17);
+        QObject::connect(pause_, &QAbstractButton::clicked, this, [actions, id] {
+            if (actions.pauseRow) {
+                actions.pauseRow(id);
+            }
+        });
+        line->addWidget(pause_);
+        SplitButtonSpec spec;
+        spec.main = qs(panel_text::kRowResume);
+        spec.mainTooltip = qs(panel_text::kRowResumeTip);
+        spec.soloTooltip = qs(panel_text::kRowSoloTip);
+        spec.tone = SplitButtonSpec::Tone::Accent;
+        spec.height = 17;
+        spec.mainWidth = 22;
+        spec.soloWidth = 14;
+        spec.fontPx = 9;
+        spec.soloFontPx = 11;
+        resume_ = new SplitButton(
+            spec,
+            [actions, id] {
+                if (actions.resumeRow) {
+                    actions.resumeRow(id);
+                }
+            },
+            [actions, id] {
+                if (actions.soloRow) {
+                    actions.soloRow(id);
+                }
+            },
+            this);
+        line->addWidget(resume_);
+
+        FlatLook doneLook;
+        doneLook.border = ColorRole::Border2;
+        doneLook.ink = ColorRole::Text2;
+        doneLook.fontPx = 10;
+        doneLook.weight = 600;
+        doneLook.padV = 0;
+        doneLook.padH = 9;
+        done_ = new FlatButton(qs(panel_text::kDone), doneLook, this);
+        done_->setToolTipText(qs(panel_text::kDoneTip));
+        done_->setFixedHeight(20);
+        QObject::connect(done_, &QAbstractButton::clicked, this, [actions, id] {
+            if (actions.done) {
+                actions.done(id);
+            }
+        });
+        line->addWidget(done_);
+        set(row, true);
+    }
+
+    void set(const PanelRow& row, bool first = false) {
+        if (!first && row == row_) {
+            return;
+        }
+        const auto setText = [](QLabel* label, const std::string& text) {
+            const QString value = qs(text);
+            if (label->text() != value) {
+                label->setText(value);
+            }
+        };
+        setText(main_, row.mainField);
+        main_->setVisible(!row.mainField.empty());
+        setText(others_, row.otherFields);
+        others_->setToolTip(qs(row.otherFields));
+        setText(held_, row.held);
+        setText(share_, row.share);
+        dot_->set(row.colorIndex, row.active);
+        if (first || row.active != row_.active) {
+            pause_->setVisible(row.active);
+            resume_->setVisible(!row.active);
+        }
+        if (first || row.tno != row_.tno) {
+            open_->link()->setTno(row.tno);
+        }
+        row_ = row;
+    }
+
+private:
+    std::string id_;
+    PanelRow row_;
+    OpenRequestButton* open_;
+    ColorDot* dot_;
+    ThemedLabel* main_;
+    ElidedLabel* others_;
+    ThemedLabel* held_;
+    ThemedLabel* share_;
+    IconButton* pause_;
+    SplitButton* resume_;
+    FlatButton* done_;
+};
+
+QMargins PanelCard::shadowMargins() {
+    return {kShadowSide, 0, kShadowSide, kShadowBottom};
+}
+
+PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string brixWebBase, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)), commands_(commands), brixWebBase_(std::move(brixWebBase)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("panel"));
+    const QMargins shadow = shadowMargins();
+    setFixedWidth(kWidth + shadow.left() + shadow.right());
+
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(shadow.left() + 14, 12, shadow.right() + 14, shadow.bottom() + 13);
+    column_->setSpacing(11);
+    column_->setSizeConstraint(QLayout::SetFixedSize);
+
+    pin_ = new Pin(this);
+    QObject::connect(pin_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.togglePin) {
+            actions_.togglePin();
+        }
+    });
+
+    banner_ = new QVBoxLayout();
+    banner_->setContentsMargins(0, 0, 0, 0);
+    column_->addLayout(banner_);
+
+    signInCard_ = new AttentionCard({qs(panel_text::kSignInTitle), qs(panel_text::kSignInText), std::nullopt,
+                                     qs(panel_text::kSignInAction), qs(panel_text::kSignInTip),
+                                     [this] {
+                                         if (actions_.signIn) {
+                                             actions_.signIn();
+                                         }
+                                     }},
+                                    this);
+    signInCard_->hide();
+    column_->addWidget(signInCard_);
+    schemeCard_ = new AttentionCard({qs(panel_text::kSchemeTitle), qs(panel_text::kSchemeText), std::nullopt,
+                                     qs(panel_text::kSchemeAction), qs(panel_text::kSchemeTip),
+                                     [this] {
+                                         if (actions_.registerScheme) {
+                                             actions_.registerScheme();
+                                         }
+                                     }},
+                                    this);
+    schemeCard_->hide();
+    column_->addWidget(schemeCard_);
+
+    // Status row; 22 px kept free on the right for the pin.
+    auto* status = new QHBoxLayout();
+    status->setContentsMargins(0, 0, 22, 0);
+    status->setSpacing(10);
+    dot_ = new StatusDot(this);
+    status->addWidget(dot_);
+    statusLabel_ = new ThemedLabel(QString(), {11, 600, false, 0.02}, ColorRole::Danger, this);
+    status->addWidget(statusLabel_);
+    status->addStretch(1);
+    total_ = new ThemedLabel(QStringLiteral("0:00"), {22, 600, true, -0.02}, ColorRole::Text, this);
+    total_->setAccessibleName(QStringLiteral("nezalogováno"));
+    status->addWidget(total_);
+    status->addWidget(new ThemedLabel(qs(panel_text::kNotLogged), {10, 400}, ColorRole::Text3, this));
+    column_->addLayout(status);
+
+    shares_ = new ShareBar(this);
+    shares_->setFixedWidth(kWidth - 28);
+    column_->addWidget(shares_);
+
+    rowsBox_ = new QVBoxLayout();
+    rowsBox_->setContentsMargins(0, 0, 0, 0);
+    rowsBox_->setSpacing(4);
+    column_->addLayout(rowsBox_);
+
+    // Snooze row: the red box with its label, the countdown and one button per choice.
+    snoozeBox_ = new SnoozeBox(this);
+    snoozeBox_->setObjectName(QStringLiteral("snoozeBox"));
+    auto* snooze = new QHBoxLayout(snoozeBox_);
+    snooze->setContentsMargins(9, 7, 9, 7);
+    snooze->setSpacing(6);
+    snooze->addWidget(new ThemedLabel(qs(panel_text::kSnooze), {10.5, 600}, ColorRole::Danger, snoozeBox_));
+    countdownPrefix_ = new ThemedLabel(qs(panel_text::kRemaining), {10, 400}, ColorRole::Text2, snoozeBox_);
+    snooze->addWidget(countdownPrefix_);
+    countdown_ = new ThemedLabel(QString(), {10, 400, true}, ColorRole::Idle, snoozeBox_);
+    snooze->addWidget(countdown_);
+    snooze->addStretch(1);
+    auto* choices = new QHBoxLayout();
+    choices->setSpacing(5);
+    for (const SnoozeChoice& choice : snoozeChoices()) {
+        FlatLook look;
+        look.fill = ColorRole::Surface2;
+        look.border = ColorRole::Border2;
+        look.ink = ColorRole::Text2;
+        look.fontPx = 10;
+        look.weight = 600;
+        look.padV = 3;
+        look.padH = 8;
+        auto* button = new FlatButton(qs(choice.label), look, snoozeBox_);
+        const int minutes = choice.minutes;
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, minutes] {
+            if (actions_.snooze) {
+                actions_.snooze(minutes);
+            }
+        });
+        choices->addWidget(button);
+    }
+    snooze->addLayout(choices);
+    column_->addWidget(snoozeBox_);
+
+    // Button row.
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(7);
+    pause_ = new FlatButton(qs(panel_text::kResume), pauseLook(true), this);
+    pause_->setDisabledOpacity(0.45);
+    QObject::connect(pause_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.togglePause) {
+            actions_.togglePause();
+        }
+    });
+    buttons->addWidget(pause_);
+    FlatLook plain;
+    plain.fill = ColorRole::Surface2;
+    plain.border = ColorRole::Border2;
+    plain.ink = ColorRole::Text;
+    FlatLook addLook = plain;
+    addLook.fontPx = 15;
+    addLook.padH = 12;
+    auto* add = new FlatButton(qs(panel_text::kAdd), addLook, this);
+    add->setToolTipText(qs(panel_text::kAddTip));
+    QObject::connect(add, &QAbstractButton::clicked, this, [this] {
+        if (actions_.add) {
+            actions_.add();
+        }
+    });
+    buttons->addWidget(add);
+    FlatLook sendLook;
+    sendLook.fill = ColorRole::Accent;
+    sendLook.ink = ColorRole::AccentFg;
+    sendLook.fontPx = 11.5;
+    sendLook.padV = 8;
+    sendLook.padH = 8;
+    auto* send = new FlatButton(qs(panel_text::kSend), sendLook, this);
+    send->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QObject::connect(send, &QAbstractButton::clicked, this, [this] {
+        if (actions_.send) {
+            actions_.send();
+        }
+    });
+    buttons->addWidget(send, 1);
+    FlatLook expandLook = plain;
+    expandLook.fontPx = 13;
+    expandLook.weight = 400;
+    expandLook.padH = 11;
+    auto* expand = new FlatButton(qs(panel_text::kExpand), expandLook, this);
+    expand->setToolTipText(qs(panel_text::kExpandTip));
+    QObject::connect(expand, &QAbstractButton::clicked, this, [this] {
+        if (actions_.expand) {
+            actions_.expand();
+        }
+    });
+    buttons->addWidget(expand);
+    column_->addLayout(buttons);
+
+    setContent(PanelContent{});
+}
+
+PanelCard::~PanelCard() = default;
+
+void PanelCard::setContent(const PanelContent& content) {
+    if (hasContent_ && content == content_) {
+        return;
+    }
+    const bool first = !hasContent_;
+    hasContent_ = true;
+    if (first || content.status != content_.status) {
+        dot_->set(content.status.color, content.status.paused);
+        statusLabel_->setText(qs(content.status.label));
+        statusLabel_->setColorRole(content.status.color);
+    }
+    if (first || content.total != content_.total) {
+        total_->setText(qs(content.total));
+    }
+    shares_->set(content.shares);
+    syncRows(content);
+    updateSnooze(content);
+    updateButtons(content);
+    content_ = content;
+}
+
+void PanelCard::syncRows(const PanelContent& content) {
+    // Rows that went.
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        const bool kept = std::any_of(content.rows.begin(), content.rows.end(),
+                                      [&](const PanelRow& row) { return row.id == it->first; });
+        if (kept) {
+            ++it;
+            continue;
+        }
+        rowsBox_->removeWidget(it->second);
+        it->second->deleteLater();
+        it = rows_.erase(it);
+    }
+    // New rows and changed ones, then the order of the ledger.
+    for (std::size_t i = 0; i < content.rows.size(); ++i) {
+        const PanelRow& row = content.rows[i];
+        auto it = rows_.find(row.id);
+        if (it == rows_.end()) {
+            it = rows_.emplace(row.id, new Row(row, actions_, commands_, brixWebBase_, this)).first;
+            applyTheme(it->second, themeOf(this).name);
+        } else {
+            it->second->set(row);
+        }
+        if (rowsBox_->indexOf(it->second) != static_cast<int>(i)) {
+            rowsBox_->removeWidget(it->second);
+            rowsBox_->insertWidget(static_cast<int>(i), it->second);
+        }
+    }
+}
+
+void PanelCard::updateSnooze(const PanelContent& content) {
+    snoozeBox_->setVisible(content.snoozeRow);
+    countdownPrefix_->setVisible(content.countdown.has_value());
+    countdown_->setVisible(content.countdown.has_value());
+    const QString countdown = qs(content.countdown.value_or(""));
+    if (countdown_->text() != countdown) {
+        countdown_->setText(countdown);
+    }
+}
+
+void PanelCard::updateButtons(const PanelContent& content) {
+    pause_->setLabel(qs(content.pauseLabel));
+    pause_->setLook(pauseLook(content.status.paused));
+    pause_->setEnabled(!content.status.pauseDisabled);
+}
+
+void PanelCard::setPinned(bool pinned) {
+    pin_->setPinned(pinned);
+}
+
+void PanelCard::setSignIn(std::optional<bool> loggedIn, bool busy, const std::optional<std::string>& error) {
+    signInCard_->setVisible(loggedIn.has_value() && !*loggedIn);
+    signInCard_->setBusy(busy);
+    signInCard_->setActionLabel(qs(busy ? panel_text::kSignInBusy : panel_text::kSignInAction));
+    signInCard_->setError(error ? std::optional<QString>(qs(*error)) : std::nullopt);
+}
+
+void PanelCard::setScheme(std::optional<bool> registered, bool busy, const std::optional<std::string>& error) {
+    schemeCard_->setVisible(registered.has_value() && !*registered);
+    schemeCard_->setBusy(busy);
+    schemeCard_->setActionLabel(qs(busy ? panel_text::kSchemeBusy : panel_text::kSchemeAction));
+    schemeCard_->setError(error ? std::optional<QString>(qs(*error)) : std::nullopt);
+}
+
+QWidget* PanelCard::rowOf(const std::string& id) const {
+    auto it = rows_.find(id);
+    return it == rows_.end() ? nullptr : it->second;
+}
+
+void PanelCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    background_ = QPixmap();
+    // The pin sits 4 px from the card's top and right edges, above the other content.
+    pin_->move(width() - shadowMargins().right() - 4 - pin_->width(), 4);
+    pin_->raise();
+}
+
+bool PanelCard::event(QEvent* event) {
+    if (event->type() == themeChangedEventType()) {
+        background_ = QPixmap();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+void PanelCard::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    Q_EMIT entered();
+}
+
+void PanelCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (slidIn_) {
+        return;
+    }
+    slidIn_ = true;
+    // Slidedown once, when first drawn: the effect goes again at the end, so ticks never pay for it.
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0);
+    setGraphicsEffect(effect);
+    QPointer<PanelCard> self(this);
+    auto* slide = startAnimation(this, AnimationName::SlideDown, kSlideMs, cssEaseOut(), 1,
+                                 [self, effect](const AnimationFrame& frame) {
+                                     if (self && self->graphicsEffect() == effect) {
+                                         effect->setOpacity(frame.opacity);
+                                     }
+                                 });
+    QObject::connect(slide, &QVariantAnimation::finished, this, [self] {
+        if (self) {
+            self->setGraphicsEffect(nullptr);
+        }
+    });
+}
+
+void PanelCard::paintEvent(QPaintEvent* event) {
+    // The card's box and shadow are drawn once per size and theme; a tick repaints only the
+    // labels that changed, over this picture.
+    const qreal dpr = devicePixelRatioF();
+    if (background_.isNull() || background_.size() != size() * dpr) {
+        const ThemeTokens& t = themeOf(this);
+        background_ = QPixmap(size() * dpr);
+        background_.setDevicePixelRatio(dpr);
+        background_.fill(Qt::transparent);
+        QPainter p(&background_);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(shadowMargins()));
+        paintShadow(p, box, metrics::radius, t.shadow);
+        // Square top corners, rounded bottom ones; a border on the left, right and bottom only.
+        QPainterPath shape;
+        const double r = metrics::radius;
+        shape.moveTo(box.topLeft());
+        shape.lineTo(box.topRight());
+        shape.lineTo(box.right(), box.bottom() - r);
+        shape.quadTo(box.bottomRight(), QPointF(box.right() - r, box.bottom()));
+        shape.lineTo(box.left() + r, box.bottom());
+        shape.quadTo(box.bottomLeft(), QPointF(box.left(), box.bottom() - r));
+        shape.closeSubpath();
+        p.fillPath(shape, t.surfaceSolid);
+        QPainterPath edge;
+        const QRectF in = box.adjusted(0.5, 0, -0.5, -0.5);
+        edge.moveTo(in.topLeft());
+        edge.lineTo(in.left(), in.bottom() - r);
+        edge.quadTo(in.bottomLeft(), QPointF(in.left() + r, in.bottom()));
+        edge.lineTo(in.right() - r, in.bottom());
+        edge.quadTo(in.bottomRight(), QPointF(in.right(), in.bottom() - r));
+        edge.lineTo(in.topRight());
+        p.setPen(QPen(t.border2, metrics::bw));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(edge);
+    }
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect exposed = event->rect();
+    p.drawPixmap(exposed, background_, QRectF(exposed.topLeft() * dpr, exposed.size() * dpr));
+}
+
+} // namespace chronar

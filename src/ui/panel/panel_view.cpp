@@ -1,0 +1,220 @@
+#include "ui/panel/panel_view.h"
+
+#include "ledger/clock.h"
+#include "ledger/settings.h"
+#include "server/errors.h"
+#include "server/server_services.h"
+#include "server/sign_in_status.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace chronar {
+
+PanelView::PanelView(ViewContext& context, QWidget* parent)
+    : QWidget(parent), page_(context.page), window_(context.window), server_(context.server) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    PanelActions actions;
+    Page& page = page_;
+    actions.togglePin = [this] { togglePin(); };
+    actions.signIn = [this] {
+        // The browser comes up in front of everything: the panel goes first.
+        invokeIgnoringFailure(page_.commands(), "hide_panel");
+        if (signIn_) {
+            signIn_->login();
+        }
+    };
+    actions.registerScheme = [this] { registerScheme(); };
+    actions.togglePause = [&page] { page.ledger().togglePause(); };
+    actions.pauseRow = [&page](const std::string& id) { page.ledger().pauseRow(id); };
+    actions.resumeRow = [&page](const std::string& id) { page.ledger().resumeRow(id); };
+    actions.soloRow = [&page](const std::string& id) { page.ledger().soloRow(id); };
+    actions.snooze = [&page](int minutes) { page.ledger().snooze(minutes); };
+    actions.done = [this](const std::string& id) {
+        if (EventBus* bus = page_.bus()) {
+            bus->emit(events::kOpenFinish, Json{{"id", id}});
+        }
+        invokeIgnoringFailure(page_.commands(), "hide_panel");
+    };
+    actions.add = [this] {
+        if (EventBus* bus = page_.bus()) {
+            bus->emit(events::kOpenAdd);
+        }
+        closeAfterAction();
+    };
+    actions.send = [this] {
+        if (EventBus* bus = page_.bus()) {
+            bus->emit(events::kOpenSend);
+        }
+        closeAfterAction();
+    };
+    actions.expand = [this] {
+        invokeIgnoringFailure(page_.commands(), "show_main");
+        closeAfterAction();
+    };
+    const std::string brixBase = server_ ? server_->config().brixWebBase : std::string();
+    card_ = new PanelCard(std::move(actions), page_.commands(), brixBase, this);
+    column->addWidget(card_);
+
+    if (server_) {
+        signIn_ = new SignInStatus(server_->sharedSignIn(), page_.insideShell(), this);
+        connect(signIn_, &SignInStatus::changed, this, [this] { refreshSignIn(); });
+    }
+    refreshSignIn();
+    connect(card_, &PanelCard::entered, this, [this] {
+        checkScheme();
+        if (signIn_) {
+            signIn_->recheck();
+        }
+    });
+
+    refresh();
+    ledgerSubscription_ = page_.ledger().subscribe([this](const auto&) { refresh(); });
+    settingsSubscription_ = page_.settings().subscribe([this](const auto&) { refresh(); });
+    placementEvents_ = window_.onPlacementEvents([this] { place(); });
+    checkScheme();
+    // First placement once the view sits in its window.
+    QTimer::singleShot(0, this, [this] { place(); });
+}
+
+PanelView::~PanelView() {
+    cancelHide();
+}
+
+QSize PanelView::sizeHint() const {
+    return card_->sizeHint();
+}
+
+void PanelView::refresh() {
+    card_->setContent(panelContent(page_.ledger().state(), page_.settings().current()["appFields"], nowMs()));
+}
+
+void PanelView::refreshSignIn() {
+    if (!signIn_) {
+        card_->setSignIn(std::nullopt, false, std::nullopt);
+        return;
+    }
+    card_->setSignIn(signIn_->loggedIn(), signIn_->busy(), signIn_->error());
+}
+
+QCoro::Task<void> PanelView::checkScheme() {
+    QPointer<PanelView> self(this);
+    CommandSurface* commands = page_.commands();
+    if (!commands) {
+        co_return;
+    }
+    bool registered = true;
+    try {
+        const Json answer = co_await commands->invoke("is_url_scheme_registered");
+        registered = !answer.is_boolean() || answer.get<bool>();
+    } catch (const std::exception&) {
+        // A failed check counts as registered: it never blocks the panel.
+    }
+    if (!self) {
+        co_return;
+    }
+    schemeRegistered_ = registered;
+    card_->setScheme(schemeRegistered_, schemeBusy_, schemeError_);
+}
+
+QCoro::Task<void> PanelView::registerScheme() {
+    QPointer<PanelView> self(this);
+    CommandSurface* commands = page_.commands();
+    if (schemeBusy_ || !commands) {
+        co_return;
+    }
+    schemeError_.reset();
+    schemeBusy_ = true;
+    card_->setScheme(schemeRegistered_, schemeBusy_, schemeError_);
+    bool ok = false;
+    std::optional<std::string> error;
+    try {
+        co_await commands->invoke("register_url_scheme");
+        ok = true;
+    } catch (const UiError& e) {
+        error = e.what();
+    } catch (const std::exception&) {
+        error = panel_text::kSchemeFailed;
+    }
+    if (!self) {
+        co_return;
+    }
+    schemeBusy_ = false;
+    schemeError_ = error;
+    card_->setScheme(schemeRegistered_, schemeBusy_, schemeError_);
+    if (ok) {
+        co_await checkScheme();
+    }
+}
+
+void PanelView::cancelHide() {
+    if (pendingHide_) {
+        page_.scheduler().cancel(*pendingHide_);
+        pendingHide_.reset();
+    }
+}
+
+void PanelView::pointerLeft() {
+    if (pinned_) {
+        return;
+    }
+    cancelHide();
+    const int delay = static_cast<int>(std::max(0.0, panelHideDelayMs(page_.settings().current())));
+    pendingHide_ = page_.scheduler().after(delay, [this] {
+        pendingHide_.reset();
+        invokeIgnoringFailure(page_.commands(), "hide_panel");
+    });
+}
+
+void PanelView::pointerEntered() {
+    cancelHide();
+}
+
+void PanelView::togglePin() {
+    pinned_ = !pinned_;
+    if (pinned_) {
+        cancelHide();
+    }
+    card_->setPinned(pinned_);
+}
+
+void PanelView::closeAfterAction() {
+    cancelHide();
+    pinned_ = false;
+    card_->setPinned(false);
+    invokeIgnoringFailure(page_.commands(), "hide_panel");
+}
+
+void PanelView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    pointerEntered();
+}
+
+void PanelView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    pointerLeft();
+}
+
+bool PanelView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest && sizeHint() != placedSize_ && placedSize_.isValid()) {
+        place();
+    }
+    return handled;
+}
+
+void PanelView::place() {
+    placedSize_ = sizeHint();
+    window_.placeAtEdge(QSizeF(placedSize_));
+}
+
+std::unique_ptr<QWidget> makePanelView(ViewContext& context) {
+    return std::make_unique<PanelView>(context);
+}
+
+} // namespace chronar

@@ -1,0 +1,73 @@
+// The panel window's view: the card, kept at the strip's display edge, hidden shortly after the
+// mouse leaves it unless pinned, closing itself after the actions that open another window.
+#pragma once
+
+#include "ledger/listeners.h"
+#include "ledger/scheduler.h"
+#include "shell/event_bus.h"
+#include "ui/panel/panel_card.h"
+#include "ui/view_context.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace chronar {
+
+class SignInStatus;
+
+class PanelView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PanelView(ViewContext& context, QWidget* parent = nullptr);
+    ~PanelView() override;
+
+    PanelCard* card() const { return card_; }
+    bool pinned() const { return pinned_; }
+    bool hidePending() const { return pendingHide_.has_value(); }
+    std::optional<bool> schemeRegistered() const { return schemeRegistered_; }
+
+    // What the mouse does; the window's enter and leave events come here too.
+    void pointerLeft();
+    void pointerEntered();
+    void togglePin();
+    // Cancels the hide timer, clears the pin and hides the panel.
+    void closeAfterAction();
+
+    QSize sizeHint() const override;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void refresh();
+    void refreshSignIn();
+    void cancelHide();
+    void place();
+    QCoro::Task<void> checkScheme();
+    QCoro::Task<void> registerScheme();
+
+    Page& page_;
+    ViewWindow window_;
+    ServerServices* server_;
+    PanelCard* card_;
+    SignInStatus* signIn_ = nullptr;
+    bool pinned_ = false;
+    std::optional<Scheduler::Id> pendingHide_;
+    std::optional<bool> schemeRegistered_;
+    bool schemeBusy_ = false;
+    std::optional<std::string> schemeError_;
+    QSize placedSize_;
+    ScopedSubscription ledgerSubscription_;
+    ScopedSubscription settingsSubscription_;
+    std::vector<EventBus::Subscription> placementEvents_;
+};
+
+std::unique_ptr<QWidget> makePanelView(ViewContext& context);
+
+} // namespace chronar

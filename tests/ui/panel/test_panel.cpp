@@ -1,0 +1,325 @@
+#include "ledger/settings.h"
+#include "support/fake_scheduler.h"
+#include "support/fake_window_ops.h"
+#include "support/qt_wait.h"
+#include "ui/panel/hotspot_view.h"
+#include "ui/panel/panel_card.h"
+#include "ui/panel/panel_content.h"
+#include "ui/panel/panel_view.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/theme_apply.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace chronar;
+
+namespace {
+
+constexpr std::int64_t kNow = 1'797'328'800'000;
+
+Request request(std::string id, std::string status, double held, std::string project = "Web",
+                std::string desc = "Opravy", std::optional<std::string> task = std::nullopt) {
+    Request r;
+    r.id = id;
+    r.tno = "T" + id;
+    r.project = std::move(project);
+    r.desc = std::move(desc);
+    r.task = std::move(task);
+    r.status = std::move(status);
+    r.held = held;
+    r.days = {{"2026-12-15", 1}};
+    return r;
+}
+
+std::vector<std::string> shares(const PanelContent& content) {
+    std::vector<std::string> out;
+    for (const auto& row : content.rows) {
+        out.push_back(row.share);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PanelContent, RowsSharesLabelsAndButtonsFromTheState) {
+    const Json fields = defaultFieldList();
+    struct Case {
+        const char* name;
+        LedgerState state;
+        std::string status;
+        std::string total;
+        std::vector<std::string> shares;
+        bool snooze;
+        std::string pauseLabel;
+        bool pauseDisabled;
+    };
+    LedgerState collecting;
+    collecting.requests = {request("a", "active", 3600), request("h", "historical", 999),
+                           request("b", "paused", 1800), request("c", "active", 1800)};
+    LedgerState paused = collecting;
+    paused.paused = true;
+    LedgerState empty;
+    LedgerState zero;
+    zero.requests = {request("a", "active", 0), request("b", "paused", 0)};
+    LedgerState thirds;
+    thirds.requests = {request("a", "active", 1), request("b", "active", 1), request("c", "paused", 1)};
+    const Case cases[] = {
+        {"collecting", collecting, "Loguje se", "2:00:00", {"50%", "25%", "25%"}, false, "Pauza", false},
+        {"paused", paused, "Pozastaveno", "2:00:00", {"50%", "25%", "25%"}, true, "Pokračovat", false},
+        {"empty", empty, "Žádný aktivní požadavek", "0:00", {}, true, "Pokračovat", true},
+        {"total 0", zero, "Loguje se", "0:00", {"0%", "0%"}, false, "Pauza", false},
+        {"thirds round", thirds, "Loguje se", "0:03", {"33%", "33%", "33%"}, false, "Pauza", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PanelContent content = panelContent(c.state, fields, kNow);
+        EXPECT_EQ(content.status.label, c.status);
+        EXPECT_EQ(content.total, c.total);
+        EXPECT_EQ(shares(content), c.shares);
+        EXPECT_EQ(content.snoozeRow, c.snooze);
+        EXPECT_EQ(content.pauseLabel, c.pauseLabel);
+        EXPECT_EQ(content.status.pauseDisabled, c.pauseDisabled);
+    }
+
+    const PanelContent content = panelContent(collecting, fields, kNow);
+    ASSERT_EQ(content.rows.size(), 3u) << "archived requests have no row";
+    EXPECT_EQ(content.rows[1].id, "b");
+    EXPECT_EQ(content.rows[1].colorIndex, 2) << "the colour follows the position in the whole list";
+    EXPECT_FALSE(content.rows[1].active);
+    EXPECT_EQ(content.rows[0].held, "1:00:00");
+    EXPECT_EQ(content.rows[0].mainField, "Web");
+    EXPECT_EQ(content.rows[0].otherFields, "Opravy");
+    ASSERT_EQ(content.shares.size(), 3u);
+    EXPECT_EQ(content.shares[1], (ShareSegment{2, 50, 25, false}));
+    EXPECT_EQ(content.shares[2], (ShareSegment{3, 75, 25, true}));
+    EXPECT_TRUE(panelContent(zero, fields, kNow).shares[0].width == 0) << "an empty bar with a total of 0";
+
+    // Fields in the order of appFields, the others joined by " · ".
+    LedgerState one;
+    one.requests = {request("a", "active", 5, "Intranet", "Přihlášení", "Analýza")};
+    const Json tnoFirst = normaliseFieldList(Json::parse(R"([{"field":"tno"},{"field":"task"}])"));
+    const PanelRow row = panelContent(one, tnoFirst, kNow).rows[0];
+    EXPECT_EQ(row.mainField, "Ta");
+    EXPECT_EQ(row.otherFields, "Analýza · Intranet · Přihlášení");
+
+    // A running snooze counts down in the snooze row.
+    paused.snoozeUntil = kNow + 125'000;
+    EXPECT_EQ(panelContent(paused, fields, kNow).countdown, std::optional<std::string>("2:05"));
+    EXPECT_EQ(panelContent(collecting, fields, kNow).countdown, std::nullopt);
+}
+
+namespace {
+
+// A panel page inside a shell of fakes: its commands are recorded, its timers run on a fake clock.
+struct PanelHarness {
+    test::FakeScheduler scheduler{kNow};
+    test::FakeWindowOps windows;
+    EventBus bus;
+    CommandSurface commands;
+    std::vector<std::string> calls;
+    std::vector<std::string> events;
+    std::vector<EventBus::Subscription> spies;
+    std::unique_ptr<Page> page;
+
+    explicit PanelHarness(const std::string& label, Json settings = Json::object()) {
+        windows.windows[label] = {};
+        windows.primary = DisplayInfo{"screen", 1.0, {0, 0}, {1920, 1080}};
+        windows.displayList = {*windows.primary};
+        for (const char* name : {"show_panel", "hide_panel", "show_main", "open_request", "monitor_work_area"}) {
+            commands.setSyncHandler(name, [this, name](const Json&) {
+                if (std::string(name) != "monitor_work_area") {
+                    calls.push_back(name);
+                }
+                return Json();
+            });
+        }
+        commands.setSyncHandler("is_url_scheme_registered", [](const Json&) { return Json(true); });
+        for (const char* name : {events::kOpenAdd, events::kOpenSend, events::kOpenFinish, events::kAction}) {
+            spies.push_back(bus.listen(name, [this, name](const Payload& p) {
+                events.push_back(std::string(name) + (p->json().is_null() ? "" : " " + p->json().dump()));
+            }));
+        }
+        page = std::make_unique<Page>(label, PageEnv{&bus, &commands, nullptr, &scheduler, &windows});
+        page->start();
+        if (!settings.empty()) {
+            page->settings().update(settings);
+        }
+    }
+};
+
+} // namespace
+
+TEST(PanelHost, HidesAfterTheDelayUnlessTheMouseReturnsOrThePanelIsPinned) {
+    struct Case {
+        double delay;
+        int returnAfterMs; // -1: never returns
+        bool pinned;
+        int hides;
+    };
+    const Case cases[] = {
+        {0, -1, false, 1}, {50, -1, false, 1}, {2000, 1999, false, 0}, {2000, -1, false, 1}, {2000, -1, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.delay) + " return " + std::to_string(c.returnAfterMs) +
+                     (c.pinned ? " pinned" : ""));
+        PanelHarness h("panel", Json{{"panelHideDelayMs", c.delay}});
+        ViewContext context = makeViewContext(*h.page);
+        PanelView view(context);
+        test::settle();
+        h.calls.clear();
+        if (c.pinned) {
+            view.togglePin();
+        }
+        view.pointerLeft();
+        if (c.returnAfterMs >= 0) {
+            h.scheduler.advance(c.returnAfterMs);
+            view.pointerEntered();
+        }
+        h.scheduler.advance(10'000);
+        test::settle();
+        EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "hide_panel"), c.hides);
+    }
+}
+
+TEST(PanelHost, ActionsThatOpenAnotherWindowCloseThePanelAndClearThePin) {
+    PanelHarness h("panel", Json{{"panelHideDelayMs", 2000}});
+    ViewContext context = makeViewContext(*h.page);
+    PanelView view(context);
+    test::settle();
+    h.calls.clear();
+
+    struct Case {
+        const char* button;
+        std::vector<std::string> calls;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"Odeslat čas", {"hide_panel"}, {"open-send"}},
+        {"Přidat požadavek", {"hide_panel"}, {"open-add"}},
+        {"Rozbalit aplikaci", {"show_main", "hide_panel"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        view.togglePin();
+        ASSERT_TRUE(view.pinned());
+        h.calls.clear();
+        h.events.clear();
+        QAbstractButton* button = nullptr;
+        for (auto* b : view.findChildren<QAbstractButton*>()) {
+            if (b->accessibleName() == QString::fromUtf8(c.button)) {
+                button = b;
+            }
+        }
+        ASSERT_NE(button, nullptr);
+        button->click();
+        test::settle();
+        EXPECT_EQ(h.calls, c.calls);
+        EXPECT_EQ(h.events, c.events);
+        EXPECT_FALSE(view.pinned()) << "the pin is cleared";
+        EXPECT_FALSE(view.hidePending());
+    }
+}
+
+TEST(PanelCard, ATickChangesTextsInPlaceAndRowsFollowTheLedger) {
+    PanelCard card({}, nullptr, "");
+    applyTheme(&card, "dark");
+    LedgerState state;
+    state.requests = {request("a", "active", 60), request("b", "paused", 30)};
+    card.setContent(panelContent(state, defaultFieldList(), kNow));
+    QPointer<QWidget> rowA = card.rowOf("a");
+    QPointer<QWidget> rowB = card.rowOf("b");
+    ASSERT_TRUE(rowA && rowB);
+    const auto childrenBefore = card.findChildren<QWidget*>().size();
+
+    state.requests[0].held = 61;
+    card.setContent(panelContent(state, defaultFieldList(), kNow));
+    test::settle();
+    EXPECT_EQ(card.rowOf("a"), rowA.data()) << "the same row widget, updated in place";
+    EXPECT_EQ(card.findChildren<QWidget*>().size(), childrenBefore) << "no widget made or dropped on a tick";
+    bool heldShown = false;
+    for (auto* label : rowA->findChildren<QLabel*>()) {
+        heldShown = heldShown || label->text() == "1:01";
+    }
+    EXPECT_TRUE(heldShown);
+
+    // A request that goes takes its row; a new one gets a row in ledger order.
+    state.requests = {request("c", "active", 5), request("a", "active", 61)};
+    card.setContent(panelContent(state, defaultFieldList(), kNow));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    card.layout()->activate();
+    EXPECT_TRUE(rowB.isNull());
+    EXPECT_EQ(card.rowOf("a"), rowA.data());
+    ASSERT_NE(card.rowOf("c"), nullptr);
+    EXPECT_LT(card.rowOf("c")->y(), card.rowOf("a")->y());
+}
+
+TEST(PanelCard, PromptsOnlyWhenTheAnswerIsNo) {
+    PanelCard card({}, nullptr, "");
+    const auto visibleTitles = [&] {
+        std::vector<std::string> titles;
+        for (auto* label : card.findChildren<QLabel*>()) {
+            const std::string text = label->text().toStdString();
+            if (!label->isHidden() && !label->parentWidget()->isHidden() &&
+                (text == panel_text::kSignInTitle || text == panel_text::kSchemeTitle)) {
+                titles.push_back(text);
+            }
+        }
+        return titles;
+    };
+    card.setSignIn(std::nullopt, false, std::nullopt);
+    card.setScheme(std::nullopt, false, std::nullopt);
+    EXPECT_TRUE(visibleTitles().empty()) << "pending answers show no prompt";
+    card.setSignIn(true, false, std::nullopt);
+    card.setScheme(true, false, std::nullopt);
+    EXPECT_TRUE(visibleTitles().empty());
+    card.setSignIn(false, false, std::nullopt);
+    card.setScheme(false, false, std::nullopt);
+    EXPECT_EQ(visibleTitles(), (std::vector<std::string>{panel_text::kSignInTitle, panel_text::kSchemeTitle}));
+}
+
+TEST(Hotspot, ShowsAtOnceOrAfterTheDelayWithThePointerStillThere) {
+    struct Case {
+        const char* name;
+        double delay;
+        std::vector<int> movesAtMs; // moves over the band, ms from the start
+        int leaveAtMs;              // -1: stays
+        bool pointerInside;         // when the delay ends
+        int shows;
+    };
+    const Case cases[] = {
+        {"immediate", 0, {0}, -1, true, 1},
+        {"immediate, repeated within 120 ms", 0, {0, 50, 119}, -1, true, 1},
+        {"immediate, again after 120 ms", 0, {0, 120, 130, 240}, -1, true, 3},
+        {"delayed, rests on it", 400, {0}, -1, true, 1},
+        {"delayed, moves do not restart it", 400, {0, 300, 390}, -1, true, 1},
+        {"delayed, crosses and leaves", 400, {0}, 200, true, 0},
+        {"delayed, pointer gone when it ends", 400, {0}, -1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelHarness h("hotspot", Json{{"hotspotShowDelayMs", c.delay}});
+        h.windows.windows["hotspot"].position = {863, 0};
+        h.windows.windows["hotspot"].size = {55, 3};
+        h.windows.cursor = c.pointerInside ? QPoint(870, 1) : QPoint(870, 40);
+        ViewContext context = makeViewContext(*h.page);
+        HotspotView view(context);
+        int at = 0;
+        for (const int move : c.movesAtMs) {
+            h.scheduler.advance(move - at);
+            at = move;
+            view.pointerActivity();
+        }
+        if (c.leaveAtMs >= 0) {
+            h.scheduler.advance(c.leaveAtMs - at);
+            view.pointerLeft();
+        }
+        h.scheduler.advance(1000);
+        test::settle();
+        EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "show_panel"), c.shows);
+    }
+}
