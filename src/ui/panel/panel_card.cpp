@@ -242,8 +242,8 @@ private:
 // One request row: open button, dot, fields, held, share, pause or split button, "Hotovo".
 class PanelCard::Row : public QWidget {
 public:
-    Row(const PanelRow& row, const PanelActions& actions, CommandSurface* commands, const std::string& brixWebBase,
-        QWidget* parent)
+    Row(const PanelRow& row, const PanelActions& actions, CommandSurface* commands,
+        const std::string& brixWebBase, QWidget* parent)
         : QWidget(parent), id_(row.id) {
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
@@ -365,7 +365,8 @@ QMargins PanelCard::shadowMargins() {
 }
 
 PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string brixWebBase, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), commands_(commands), brixWebBase_(std::move(brixWebBase)) {
+    : QWidget(parent), actions_(std::move(actions)), commands_(commands),
+      brixWebBase_(std::move(brixWebBase)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("panel"));
     const QMargins shadow = shadowMargins();
@@ -604,7 +605,8 @@ void PanelCard::setSignIn(std::optional<bool> loggedIn, bool busy, const std::op
     signInCard_->setError(error ? std::optional<QString>(qs(*error)) : std::nullopt);
 }
 
-void PanelCard::setScheme(std::optional<bool> registered, bool busy, const std::optional<std::string>& error) {
+void PanelCard::setScheme(std::optional<bool> registered, bool busy,
+                          const std::optional<std::string>& error) {
     schemeCard_->setVisible(registered.has_value() && !*registered);
     schemeCard_->setBusy(busy);
     schemeCard_->setActionLabel(qs(busy ? panel_text::kSchemeBusy : panel_text::kSchemeAction));

@@ -46,7 +46,8 @@ public:
     static constexpr int kWidth = 560;
 
     // `commands` opens requests in Brix (null outside the shell); `brixWebBase` makes the copied link.
-    PanelCard(PanelActions actions, CommandSurface* commands, std::string brixWebBase, QWidget* parent = nullptr);
+    PanelCard(PanelActions actions, CommandSurface* commands, std::string brixWebBase,
+              QWidget* parent = nullptr);
     ~PanelCard() override;
 
     void setContent(const PanelContent& content);

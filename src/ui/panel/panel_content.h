@@ -35,15 +35,18 @@ inline constexpr const char* kRowSoloTip = "Spustit jen tento — pozastavit vš
 inline constexpr const char* kDone = "Hotovo";
 inline constexpr const char* kDoneTip = "Hotovo — odeslat a uzavřít";
 inline constexpr const char* kSignInTitle = "Nejsi přihlášen(a)";
-inline constexpr const char* kSignInText = "Bez přihlášení přes Google se neloguje čas ani nejdou přidávat požadavky.";
+inline constexpr const char* kSignInText =
+    "Bez přihlášení přes Google se neloguje čas ani nejdou přidávat požadavky.";
 inline constexpr const char* kSignInAction = "Přihlásit se";
 inline constexpr const char* kSignInBusy = "Přihlašuji…";
 inline constexpr const char* kSignInTip = "Otevře přihlášení přes Google v prohlížeči";
 inline constexpr const char* kSchemeTitle = "Protokol chronar:// není zaregistrovaný";
-inline constexpr const char* kSchemeText = "Bez něj nelze Chronar otevírat z jiných aplikací (např. z Brixa).";
+inline constexpr const char* kSchemeText =
+    "Bez něj nelze Chronar otevírat z jiných aplikací (např. z Brixa).";
 inline constexpr const char* kSchemeAction = "Zaregistrovat";
 inline constexpr const char* kSchemeBusy = "Registruji…";
-inline constexpr const char* kSchemeTip = "Zapíše protokol do registru počítače — vyžádá si práva správce (UAC)";
+inline constexpr const char* kSchemeTip =
+    "Zapíše protokol do registru počítače — vyžádá si práva správce (UAC)";
 inline constexpr const char* kSchemeFailed = "Registrace se nezdařila.";
 } // namespace panel_text
 
@@ -74,9 +77,9 @@ struct PanelContent {
     std::string total; // the unlogged total, clock format
     std::vector<ShareSegment> shares;
     std::vector<PanelRow> rows;
-    bool snoozeRow = false;                // while the status says paused
+    bool snoozeRow = false;               // while the status says paused
     std::optional<std::string> countdown; // "2:05" while a snooze runs
-    std::string pauseLabel;                // "Pokračovat" or "Pauza"
+    std::string pauseLabel;               // "Pokračovat" or "Pauza"
     bool operator==(const PanelContent&) const = default;
 };
 

@@ -130,7 +130,8 @@ struct PanelHarness {
         windows.windows[label] = {};
         windows.primary = DisplayInfo{"screen", 1.0, {0, 0}, {1920, 1080}};
         windows.displayList = {*windows.primary};
-        for (const char* name : {"show_panel", "hide_panel", "show_main", "open_request", "monitor_work_area"}) {
+        for (const char* name :
+             {"show_panel", "hide_panel", "show_main", "open_request", "monitor_work_area"}) {
             commands.setSyncHandler(name, [this, name](const Json&) {
                 if (std::string(name) != "monitor_work_area") {
                     calls.push_back(name);
@@ -162,7 +163,8 @@ TEST(PanelHost, HidesAfterTheDelayUnlessTheMouseReturnsOrThePanelIsPinned) {
         int hides;
     };
     const Case cases[] = {
-        {0, -1, false, 1}, {50, -1, false, 1}, {2000, 1999, false, 0}, {2000, -1, false, 1}, {2000, -1, true, 0},
+        {0, -1, false, 1},    {50, -1, false, 1},  {2000, 1999, false, 0},
+        {2000, -1, false, 1}, {2000, -1, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.delay) + " return " + std::to_string(c.returnAfterMs) +
@@ -279,7 +281,8 @@ TEST(PanelCard, PromptsOnlyWhenTheAnswerIsNo) {
     EXPECT_TRUE(visibleTitles().empty());
     card.setSignIn(false, false, std::nullopt);
     card.setScheme(false, false, std::nullopt);
-    EXPECT_EQ(visibleTitles(), (std::vector<std::string>{panel_text::kSignInTitle, panel_text::kSchemeTitle}));
+    EXPECT_EQ(visibleTitles(),
+              (std::vector<std::string>{panel_text::kSignInTitle, panel_text::kSchemeTitle}));
 }
 
 TEST(Hotspot, ShowsAtOnceOrAfterTheDelayWithThePointerStillThere) {
