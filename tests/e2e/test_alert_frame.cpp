@@ -70,7 +70,10 @@ TEST(AlertFrame, TheWindowUnderneathShowsThroughWithAndWithoutACompositor) {
     EXPECT_LT(qRed(glow), 200) << "a blend, not the frame's own red: " << describe(glow);
     EXPECT_GT(qBlue(glow), 40) << "the window shows through the glow: " << describe(glow);
     EXPECT_EQ(describe(shot.pixel(300, 540)), describe(kWindowColour));
-    // The band blinks by the window's opacity now; at its strongest it is red over the window.
-    EXPECT_TRUE(test::waitUntil([&] { return reddish(display.screenshot().pixel(3, 540)); }, 5000));
+    // The band blinks by the window's opacity now: at every step of the blink (15 % to 95 %) it tints
+    // the window red; the compositor may lag behind the steps, so any step will do.
+    const QRgb band = display.screenshot().pixel(3, 540);
+    EXPECT_GT(qRed(band), qRed(kWindowColour) + 20) << describe(band);
+    EXPECT_LT(qBlue(band), qBlue(kWindowColour)) << describe(band);
     EXPECT_TRUE(chronar.stop());
 }

@@ -1,0 +1,178 @@
+// The panel of the real program under an X server with a compositor: hovering the hotspot opens it
+// over the strip, its total ticks, "Pauza" pauses the ledger, and leaving hides it again.
+#include "ledger/ledger_json.h"
+#include "ledger/persistence.h"
+#include "ledger/settings.h"
+#include "shell/local_store.h"
+#include "support/chronar_process.h"
+#include "support/qt_wait.h"
+#include "support/virtual_display.h"
+
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace chronar;
+
+namespace {
+
+// A top-level window of the program by its title, when the X server shows it.
+std::optional<QRect> viewableWindow(const test::VirtualDisplay& display, const QString& title) {
+    const auto info = display.run("xwininfo", {"-name", title});
+    if (!info) {
+        return std::nullopt;
+    }
+    const QString text = QString::fromUtf8(*info);
+    if (!text.contains("Map State: IsViewable")) {
+        return std::nullopt;
+    }
+    const auto number = [&](const char* field) {
+        const QRegularExpression re(QString(field) + R"(:\s+(-?\d+))");
+        return re.match(text).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+// The strip's geometry from the window tree: the first window titled "Chronar" (the main window,
+// created later and hidden, has the same title).
+std::optional<QRect> stripWindow(const test::VirtualDisplay& display) {
+    const auto tree = display.run("xwininfo", {"-root", "-tree"});
+    if (!tree) {
+        return std::nullopt;
+    }
+    const QRegularExpression line(R"re("Chronar": \("chronar"[^)]*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
+    const auto match = line.match(QString::fromUtf8(*tree));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                 match.captured(2).toInt());
+}
+
+bool reddish(QRgb pixel) {
+    return qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120;
+}
+
+bool move(const test::VirtualDisplay& display, QPoint to) {
+    return display.run("xdotool", {"mousemove", QString::number(to.x()), QString::number(to.y())})
+        .has_value();
+}
+
+Request request(std::string id, std::string status, double held, std::string project, std::string desc) {
+    Request r;
+    r.id = id;
+    r.tno = "T12472" + id;
+    r.project = std::move(project);
+    r.desc = std::move(desc);
+    r.status = std::move(status);
+    r.held = held;
+    r.days = {{"2026-12-15", 1}};
+    return r;
+}
+
+// The card inside the panel window: the window keeps room for the card's shadow on three sides.
+QRect cardOf(const QRect& panel) {
+    return panel.adjusted(54, 0, -54, -72);
+}
+
+} // namespace
+
+class PanelRun : public testing::TestWithParam<const char*> {};
+
+TEST_P(PanelRun, HoverOpensThePanelWhosePauseButtonPausesTheLedger) {
+    test::VirtualDisplay display;
+    ASSERT_TRUE(display.ready()) << display.error();
+    ASSERT_TRUE(display.startClient("xcompmgr", {}));
+
+    test::ChronarProcess chronar;
+    chronar.useDisplay(display.name());
+    {
+        std::filesystem::create_directories(chronar.dataDir());
+        LocalStore store(chronar.dataDir() / kLocalStoreFileName);
+        LedgerState state;
+        state.requests = {request("1", "active", 3600, "Intranet", "Opravy formulářů"),
+                          request("2", "active", 1800, "E-shop", "Košík a platby"),
+                          request("3", "paused", 600, "Rezervace", "Storno s voucherem")};
+        ASSERT_TRUE(store.set(kStateKey, toJsonText(state)));
+        ASSERT_TRUE(store.set(kSettingsKey, Json{{"theme", GetParam()}}.dump()));
+    }
+    ASSERT_TRUE(chronar.start()) << chronar.log();
+
+    // The strip places the hotspot over its time group; the pointer goes there.
+    std::optional<QRect> hotspot;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (hotspot = viewableWindow(display, "hotspot")).has_value(); }, 10000));
+    ASSERT_TRUE(move(display, hotspot->center()));
+    std::optional<QRect> panel;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (panel = viewableWindow(display, "panel")).has_value(); }, 10000))
+        << "the panel did not open";
+    const QRect card = cardOf(*panel);
+    EXPECT_EQ(card.top(), 0) << "it drops from the top edge, over the strip";
+    EXPECT_EQ(card.width(), 560);
+    EXPECT_NEAR(card.center().x(), 960, 1) << "centred like the strip";
+
+    // The total, at the right end of the status row, ticks: once the card has come in (two equal
+    // pictures in a row), it changes again.
+    const QRect totalBox(card.right() - 160, card.top() + 8, 110, 36);
+    QImage settled;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QImage now = display.screenshot().copy(totalBox);
+        const bool same = !now.isNull() && now == settled;
+        settled = now;
+        return same;
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return display.screenshot().copy(totalBox) != settled; }, 5000))
+        << "the total did not tick";
+    const QImage open = display.screenshot();
+    if (const QByteArray dir = qgetenv("CHRONAR_SHOTS"); !dir.isEmpty()) {
+        open.copy(panel->adjusted(-20, 0, 20, 0))
+            .save(QString::fromUtf8(dir) + "/panel-" + GetParam() + ".png");
+    }
+
+    // "Pauza" is the first button of the bottom row; the point lies in its left padding, off the text.
+    const QPoint pause(card.left() + 14 + 6, card.bottom() - 13 - 17);
+    EXPECT_FALSE(reddish(open.pixel(pause))) << "not yet in the paused look";
+    ASSERT_TRUE(move(display, pause));
+    ASSERT_TRUE(display.run("xdotool", {"click", "1"}).has_value());
+    // Paused, the card grows by the snooze row and the button, now lower, turns red ("Pokračovat").
+    std::optional<QRect> grown;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            grown = viewableWindow(display, "panel");
+            return grown && grown->height() > panel->height();
+        },
+        5000))
+        << "no snooze row";
+    const QRect pausedCard = cardOf(*grown);
+    const QPoint resume(pausedCard.left() + 14 + 6, pausedCard.bottom() - 13 - 17);
+    ASSERT_TRUE(test::waitUntil([&] { return reddish(display.screenshot().pixel(resume)); }, 5000))
+        << "the button did not turn into the red \"Pokračovat\"";
+
+    // Away from the panel it hides after its delay, and the strip shows the pause markers.
+    ASSERT_TRUE(move(display, {960, 700}));
+    ASSERT_TRUE(test::waitUntil([&] { return !viewableWindow(display, "panel").has_value(); }, 5000))
+        << "the panel stayed open";
+    const auto strip = stripWindow(display);
+    ASSERT_TRUE(strip.has_value());
+    bool markers = false;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QImage shot = display.screenshot();
+            for (int x = strip->left(); x < strip->left() + 24 && !markers; ++x) {
+                for (int y = strip->top(); y <= strip->bottom() && !markers; ++y) {
+                    markers = reddish(shot.pixel(x, y));
+                }
+            }
+            return markers;
+        },
+        5000))
+        << "no pause markers on the strip";
+    EXPECT_TRUE(chronar.stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PanelRun, testing::Values("dark", "light"));
