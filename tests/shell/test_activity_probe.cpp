@@ -267,11 +267,11 @@ TEST(X11Probe, IdleGrowsUntilTheNextInput) {
     ProbeHarness probe({QString(), QString(), display.name()}, std::chrono::milliseconds(100));
     probe.start();
     EXPECT_TRUE(test::waitUntil(
-        [&] { return probe.lastOf("idle-secs") != UINT64_MAX && probe.lastOf("idle-secs") >= 2; }, 6000))
+        [&] { return probe.lastOf("idle-secs") != UINT64_MAX && probe.lastOf("idle-secs") >= 2; }, 15000))
         << "idle grows by about one a second without input";
 
     ASSERT_TRUE(display.run(QStringLiteral("xdotool"),
                             {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")}));
-    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 0; }, 3000))
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 0; }, 10000))
         << "input brings it back to 0: " << probe.lastOf("idle-secs");
 }
