@@ -326,3 +326,69 @@ TEST(Hotspot, ShowsAtOnceOrAfterTheDelayWithThePointerStillThere) {
         EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "show_panel"), c.shows);
     }
 }
+
+// The link-scheme prompt: hidden with the shell's usual answer, shown with a "no", and a failed
+// registration leaves its message in it until the next attempt.
+TEST(PanelHost, TheSchemePromptFollowsTheShellsAnswer) {
+    PanelHarness h("panel");
+    bool registered = false;
+    int registrations = 0;
+    h.commands.setSyncHandler("is_url_scheme_registered", [&](const Json&) { return Json(registered); });
+    h.commands.setSyncHandler("register_url_scheme", [&](const Json&) -> Json {
+        ++registrations;
+        throw CommandFailure("no registry");
+    });
+    ViewContext context = makeViewContext(*h.page);
+    PanelView view(context);
+    ASSERT_TRUE(test::waitUntil([&] { return view.schemeRegistered().has_value(); }));
+    EXPECT_EQ(view.schemeRegistered(), false);
+    const auto label = [&](const char* text) {
+        for (auto* l : view.findChildren<QLabel*>()) {
+            if (l->text() == QString::fromUtf8(text) && l->isVisibleTo(&view)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(label(panel_text::kSchemeTitle));
+
+    QAbstractButton* action = nullptr;
+    for (auto* b : view.findChildren<QAbstractButton*>()) {
+        if (b->accessibleName() == QString::fromUtf8(panel_text::kSchemeAction)) {
+            action = b;
+        }
+    }
+    ASSERT_NE(action, nullptr);
+    action->click();
+    ASSERT_TRUE(test::waitUntil([&] { return label(panel_text::kSchemeFailed); }));
+    EXPECT_EQ(registrations, 1);
+
+    registered = true;
+    Q_EMIT view.card()->entered();
+    EXPECT_TRUE(test::waitUntil([&] { return !label(panel_text::kSchemeTitle); })) << "rechecked on entry";
+}
+
+// Every control of the card is named for a screen reader (its label, else its tooltip).
+TEST(PanelCard, EveryControlHasAnAccessibleName) {
+    PanelCard card({}, nullptr, "");
+    LedgerState state;
+    state.paused = true;
+    state.requests = {request("a", "active", 60), request("b", "paused", 30)};
+    card.setContent(panelContent(state, defaultFieldList(), kNow));
+    card.setSignIn(false, false, std::nullopt);
+    card.setScheme(false, false, std::nullopt);
+    std::vector<std::string> names;
+    for (auto* button : card.findChildren<QAbstractButton*>()) {
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->metaObject()->className();
+        names.push_back(button->accessibleName().toStdString());
+    }
+    for (const char* expected :
+         {"Pauza", "Pokračovat", "Přidat požadavek", "Odeslat čas", "Rozbalit aplikaci", "Hotovo", "Pozastavit",
+          "Spustit", "5m", "60m", "Přišpendlit — panel zůstane otevřený", "Přihlásit se", "Zaregistrovat",
+          "Otevřít požadavek v Brixu (prostřední tlačítko: zkopírovat odkaz)"}) {
+        if (std::string(expected) == "Pauza") {
+            continue; // paused: the button reads "Pokračovat"
+        }
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
+}
