@@ -1,6 +1,7 @@
 #include "ui/views.h"
 
 #include "ui/overlay/alert_view.h"
+#include "ui/panel/desk_view.h"
 #include "ui/panel/hotspot_view.h"
 #include "ui/panel/panel_view.h"
 #include "ui/strip/strip_view.h"
@@ -13,6 +14,7 @@ void registerViews() {
     registerView("alert", makeAlertView);
     registerView("hotspot", makeHotspotView);
     registerView("panel", makePanelView);
+    registerView("preview", makeDeskView);
 }
 
 } // namespace chronar

@@ -699,8 +699,9 @@ void PanelCard::paintEvent(QPaintEvent* event) {
         p.setBrush(Qt::NoBrush);
         p.drawPath(edge);
     }
+    // Over what lies below: the translucent window has cleared the exposed area already, and on the
+    // preview desk the desk shows through the shadow.
     QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect exposed = event->rect();
     p.drawPixmap(exposed, background_, QRectF(exposed.topLeft() * dpr, exposed.size() * dpr));
 }

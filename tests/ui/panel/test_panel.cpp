@@ -2,6 +2,7 @@
 #include "support/fake_scheduler.h"
 #include "support/fake_window_ops.h"
 #include "support/qt_wait.h"
+#include "ui/panel/desk_view.h"
 #include "ui/panel/hotspot_view.h"
 #include "ui/panel/panel_card.h"
 #include "ui/panel/panel_content.h"
@@ -383,12 +384,56 @@ TEST(PanelCard, EveryControlHasAnAccessibleName) {
         names.push_back(button->accessibleName().toStdString());
     }
     for (const char* expected :
-         {"Pauza", "Pokračovat", "Přidat požadavek", "Odeslat čas", "Rozbalit aplikaci", "Hotovo", "Pozastavit",
-          "Spustit", "5m", "60m", "Přišpendlit — panel zůstane otevřený", "Přihlásit se", "Zaregistrovat",
-          "Otevřít požadavek v Brixu (prostřední tlačítko: zkopírovat odkaz)"}) {
+         {"Pauza", "Pokračovat", "Přidat požadavek", "Odeslat čas", "Rozbalit aplikaci", "Hotovo",
+          "Pozastavit", "Spustit", "5m", "60m", "Přišpendlit — panel zůstane otevřený", "Přihlásit se",
+          "Zaregistrovat", "Otevřít požadavek v Brixu (prostřední tlačítko: zkopírovat odkaz)"}) {
         if (std::string(expected) == "Pauza") {
             continue; // paused: the button reads "Pokračovat"
         }
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
+}
+
+// The preview desk: the card comes with the mouse over the top area and goes with it at once,
+// unless pinned; the hint stands in while the card is away.
+TEST(PreviewDesk, TheCardFollowsTheMouseWithoutDelaysUnlessPinned) {
+    Page page(std::nullopt, PageEnv{});
+    page.start();
+    ViewContext context = makeViewContext(page);
+    std::unique_ptr<QWidget> view = makeDeskView(context);
+    auto* desk = static_cast<DeskView*>(view.get());
+    desk->resize(1100, 700);
+    EXPECT_EQ(page.viewName(), "preview");
+    const auto hintShown = [&] {
+        for (auto* label : desk->findChildren<QLabel*>()) {
+            if (label->text() == QString::fromUtf8(DeskView::kHint)) {
+                return label->isVisibleTo(desk);
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(desk->cardShown());
+    EXPECT_TRUE(hintShown());
+    desk->setPointerOverTop(true);
+    EXPECT_TRUE(desk->cardShown());
+    EXPECT_FALSE(hintShown());
+    EXPECT_EQ(desk->card()->x(), 216) << "centred: the card with its shadow room is 668 wide";
+    EXPECT_EQ(desk->card()->y(), 0);
+    desk->setPointerOverTop(false);
+    EXPECT_FALSE(desk->cardShown()) << "no hide delay on the desk";
+
+    int adds = 0;
+    desk->setAddAction([&] { ++adds; });
+    desk->setPointerOverTop(true);
+    for (auto* b : desk->card()->findChildren<QAbstractButton*>()) {
+        const QString name = b->accessibleName();
+        if (name == QString::fromUtf8(panel_text::kPinTip) ||
+            name == QString::fromUtf8(panel_text::kAddTip)) {
+            b->click();
+        }
+    }
+    EXPECT_EQ(adds, 1);
+    EXPECT_TRUE(desk->pinned());
+    desk->setPointerOverTop(false);
+    EXPECT_TRUE(desk->cardShown()) << "pinned";
 }

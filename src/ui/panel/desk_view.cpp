@@ -1,0 +1,167 @@
+#include "ui/panel/desk_view.h"
+
+#include "ledger/clock.h"
+#include "ui/panel/panel_card.h"
+#include "ui/strip/strip_view.h"
+#include "ui/widgets/theme_apply.h"
+#include "ui/widgets/themed_label.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QRadialGradient>
+
+namespace chronar {
+
+namespace {
+
+// A decorative window on the desk, in fractions of the desk's size.
+struct DeskShape {
+    double left;
+    double top;
+    double width;
+    double height;
+    double opacity;
+    bool fromRight;
+};
+constexpr DeskShape kShapes[] = {
+    {0.07, 0.24, 0.38, 0.42, 0.5, false},
+    {0.09, 0.38, 0.30, 0.40, 0.4, true},
+};
+
+} // namespace
+
+DeskView::DeskView(ViewContext& context, QWidget* parent) : QWidget(parent), page_(context.page) {
+    setAccessibleName(QStringLiteral("preview"));
+    setMouseTracking(true);
+
+    stripOwner_ = makeStripView(context);
+    strip_ = stripOwner_.release();
+    strip_->setParent(this);
+    strip_->installEventFilter(this);
+
+    hint_ = new ThemedLabel(QString::fromUtf8(kHint), {8, 400, false, 0.08, true}, ColorRole::Text3, this);
+    hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* fade = new QGraphicsOpacityEffect(hint_);
+    fade->setOpacity(0.55);
+    hint_->setGraphicsEffect(fade);
+
+    PanelActions actions;
+    actions.togglePin = [this] {
+        pinned_ = !pinned_;
+        card_->setPinned(pinned_);
+        sync();
+    };
+    Page& page = page_;
+    actions.togglePause = [&page] { page.ledger().togglePause(); };
+    actions.pauseRow = [&page](const std::string& id) { page.ledger().pauseRow(id); };
+    actions.resumeRow = [&page](const std::string& id) { page.ledger().resumeRow(id); };
+    actions.soloRow = [&page](const std::string& id) { page.ledger().soloRow(id); };
+    actions.snooze = [&page](int minutes) { page.ledger().snooze(minutes); };
+    actions.add = [this] {
+        if (add_) {
+            add_();
+        }
+    };
+    // "Odeslat čas", "Rozbalit aplikaci" and "Hotovo" have no window to open here.
+    card_ = new PanelCard(std::move(actions), nullptr, std::string(), this);
+    card_->installEventFilter(this);
+    card_->setSignIn(std::nullopt, false, std::nullopt);
+    card_->setScheme(std::nullopt, false, std::nullopt);
+
+    const auto refresh = [this] {
+        card_->setContent(
+            panelContent(page_.ledger().state(), page_.settings().current()["appFields"], nowMs()));
+    };
+    refresh();
+    ledgerSubscription_ = page_.ledger().subscribe([refresh](const auto&) { refresh(); });
+    settingsSubscription_ = page_.settings().subscribe([refresh](const auto&) { refresh(); });
+    connect(static_cast<StripView*>(strip_), &StripView::contentResized, this, [this] { layoutTop(); });
+    sync();
+}
+
+DeskView::~DeskView() = default;
+
+bool DeskView::cardShown() const {
+    return card_->isVisibleTo(this);
+}
+
+void DeskView::setPointerOverTop(bool over) {
+    if (over == over_) {
+        return;
+    }
+    over_ = over;
+    sync();
+}
+
+void DeskView::sync() {
+    const bool shown = over_ || pinned_;
+    card_->setVisible(shown);
+    hint_->setVisible(!shown);
+    layoutTop();
+}
+
+void DeskView::layoutTop() {
+    const QSize stripSize = strip_->sizeHint();
+    strip_->setGeometry((width() - stripSize.width()) / 2, 0, stripSize.width(), stripSize.height());
+    hint_->adjustSize();
+    hint_->move((width() - hint_->width()) / 2, stripSize.height() + 1);
+    const QSize cardSize = card_->sizeHint();
+    card_->setGeometry((width() - cardSize.width()) / 2, 0, cardSize.width(), cardSize.height());
+    card_->raise();
+}
+
+void DeskView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutTop();
+}
+
+bool DeskView::eventFilter(QObject* watched, QEvent* event) {
+    // No delays on the desk: the card comes with the mouse over the strip and goes when it leaves
+    // the strip and the card, unless pinned.
+    if (watched == strip_ && event->type() == QEvent::Enter) {
+        setPointerOverTop(true);
+    } else if (watched == card_ && event->type() == QEvent::Enter) {
+        setPointerOverTop(true);
+    } else if ((watched == strip_ || watched == card_) && event->type() == QEvent::Leave) {
+        const QPoint pointer = mapFromGlobal(QCursor::pos());
+        const bool still =
+            strip_->geometry().contains(pointer) || (cardShown() && card_->geometry().contains(pointer));
+        setPointerOverTop(still);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DeskView::paintEvent(QPaintEvent*) {
+    const ThemeTokens& t = themeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    const DeskGradient& desk = t.desk;
+    // An elliptic gradient: a circle of radius 1 scaled to the radii.
+    p.save();
+    p.translate(r.width() * desk.centreFraction.x(), r.height() * desk.centreFraction.y());
+    p.scale(r.width() * desk.radiusFraction.x(), r.height() * desk.radiusFraction.y());
+    QRadialGradient unit(QPointF(0, 0), 1.0);
+    unit.setColorAt(0, desk.inner);
+    unit.setColorAt(1, desk.outer);
+    p.fillRect(QRectF(-2, -2, 4, 4), unit);
+    p.restore();
+    for (const DeskShape& shape : kShapes) {
+        const double w = r.width() * shape.width;
+        const double x = shape.fromRight ? r.width() * (1 - shape.left) - w : r.width() * shape.left;
+        const QRectF box(x, r.height() * shape.top, w, r.height() * shape.height);
+        p.setOpacity(shape.opacity);
+        p.setPen(QPen(t.border, 1));
+        p.setBrush(t.surface);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+    p.setOpacity(1);
+}
+
+std::unique_ptr<QWidget> makeDeskView(ViewContext& context) {
+    return std::make_unique<DeskView>(context);
+}
+
+} // namespace chronar
