@@ -589,7 +589,9 @@ void PanelCard::updateSnooze(const PanelContent& content) {
 }
 
 void PanelCard::updateButtons(const PanelContent& content) {
-    pause_->setLabel(qs(content.pauseLabel));
+    if (pause_->label() != qs(content.pauseLabel)) {
+        pause_->setLabel(qs(content.pauseLabel));
+    }
     pause_->setLook(pauseLook(content.status.paused));
     pause_->setEnabled(!content.status.pauseDisabled);
 }

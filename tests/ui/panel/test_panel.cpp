@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QTest>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -436,4 +439,57 @@ TEST(PreviewDesk, TheCardFollowsTheMouseWithoutDelaysUnlessPinned) {
     EXPECT_TRUE(desk->pinned());
     desk->setPointerOverTop(false);
     EXPECT_TRUE(desk->cardShown()) << "pinned";
+}
+
+namespace {
+
+// Records which widgets are asked to repaint.
+struct PaintSpy : QObject {
+    std::set<QObject*> painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted.insert(watched);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// On screen, a tick repaints the changed texts and the bar, never a button or a row's dot.
+TEST(PanelCard, ATickRepaintsNoButton) {
+    PanelCard card({}, nullptr, "");
+    applyTheme(&card, "dark");
+    LedgerState state;
+    state.requests = {request("a", "active", 60), request("b", "active", 60), request("c", "paused", 30)};
+    card.setContent(panelContent(state, defaultFieldList(), kNow));
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    // The slidedown of the first showing repaints everything while it runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.graphicsEffect() == nullptr; }));
+    test::settle();
+
+    PaintSpy spy;
+    for (QWidget* w : card.findChildren<QWidget*>()) {
+        w->installEventFilter(&spy);
+    }
+    state.requests[0].held += 0.5;
+    state.requests[1].held += 0.5;
+    card.setContent(panelContent(state, defaultFieldList(), kNow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.painted.empty(); }));
+    test::settle();
+    std::vector<std::string> buttons;
+    for (QObject* o : spy.painted) {
+        if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+            buttons.push_back(b->accessibleName().toStdString());
+        }
+    }
+    EXPECT_TRUE(buttons.empty()) << testing::PrintToString(buttons);
+    bool totalRepainted = false;
+    for (QObject* o : spy.painted) {
+        if (auto* l = qobject_cast<QLabel*>(o); l && l->text() == "2:31") {
+            totalRepainted = true;
+        }
+    }
+    EXPECT_TRUE(totalRepainted) << "the new total was drawn";
 }
