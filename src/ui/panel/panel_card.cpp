@@ -10,12 +10,14 @@
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
 
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -149,9 +151,22 @@ protected:
 };
 
 // The status dot: 8 x 8 in the status colour with a 3 px ring, pulsing while time is collected.
+// The pulse steps 20 times a second on a coarse timer, and only while the dot can be seen.
 class PanelCard::StatusDot : public QWidget {
 public:
-    explicit StatusDot(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+    static constexpr int kStepMs = 50;
+
+    explicit StatusDot(QWidget* parent) : QWidget(parent) {
+        setFixedSize(14, 14);
+        pulse_.setInterval(kStepMs);
+        pulse_.setTimerType(Qt::CoarseTimer);
+        QObject::connect(&pulse_, &QTimer::timeout, this, [this] {
+            const double progress =
+                static_cast<double>(clock_.elapsed() % kPulseMs) / static_cast<double>(kPulseMs);
+            opacity_ = animationFrame(AnimationName::Pulse, progress, cssEaseInOut()).opacity;
+            update();
+        });
+    }
     void set(ColorRole color, bool paused) {
         if (color == color_ && paused == paused_) {
             return;
@@ -161,7 +176,6 @@ public:
         syncPulse();
         update();
     }
-    bool pulsing() const { return pulse_ != nullptr; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -179,19 +193,14 @@ protected:
     void hideEvent(QHideEvent*) override { syncPulse(); }
 
 private:
-    // The pulse runs only while it can be seen: a hidden panel costs nothing.
+    // A hidden panel costs nothing: the pulse runs only while the dot is on screen.
     void syncPulse() {
         const bool want = !paused_ && isVisible();
-        if (want && !pulse_) {
-            pulse_ = startAnimation(this, AnimationName::Pulse, kPulseMs, cssEaseInOut(), kEndless,
-                                    [this](const AnimationFrame& frame) {
-                                        opacity_ = frame.opacity;
-                                        update();
-                                    });
-        } else if (!want && pulse_) {
-            pulse_->stop();
-            pulse_->deleteLater();
-            pulse_ = nullptr;
+        if (want && !pulse_.isActive()) {
+            clock_.start();
+            pulse_.start();
+        } else if (!want && pulse_.isActive()) {
+            pulse_.stop();
             opacity_ = 1;
             update();
         }
@@ -200,7 +209,8 @@ private:
     ColorRole color_ = ColorRole::Danger;
     bool paused_ = true;
     double opacity_ = 1;
-    QPointer<QVariantAnimation> pulse_;
+    QTimer pulse_;
+    QElapsedTimer clock_;
 };
 
 // The mini share bar: 8 px high, radius 4, one segment per open request.
