@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using namespace chronar;
@@ -94,4 +95,55 @@ TEST(LedgerRun, CollectsTimeAndSavesItWhileRunningAndOnTermination) {
     EXPECT_EQ(saved.idleLive, 0);
     EXPECT_FALSE(saved.away);
     EXPECT_TRUE(saved.awayDays.empty());
+}
+
+// Under a file size limit (RLIMIT_FSIZE) a save that would grow a file past it fails like one on a
+// full disk, and is logged; the program is not killed by SIGXFSZ and quits as usual.
+TEST(LedgerRun, SavesPastTheFileSizeLimitFailWithoutEndingTheProgram) {
+    constexpr rlim_t kLimit = 256 * 1024;
+    test::ChronarProcess chronar;
+    const fs::path dataDir = chronar.dataDir();
+    fs::create_directories(dataDir);
+
+    // A ledger whose text is larger than the limit, with an active request so that it is saved.
+    LedgerState seeded;
+    Request r;
+    r.id = "a";
+    r.tno = "T1";
+    r.project = "P";
+    r.desc = "D";
+    r.status = "active";
+    r.days = {{"2026-01-05", 1}};
+    seeded.requests.push_back(r);
+    std::vector<HistoryEntry> history;
+    for (int i = 0; i < 3000; ++i) {
+        history.push_back(
+            {"T" + std::to_string(100000 + i), "Projekt", std::string(100, 'x'), 3600, "2026-01-05"});
+    }
+    seeded.history = HistoryList(std::move(history));
+    const std::string text = toJsonText(seeded);
+    ASSERT_GT(text.size(), kLimit);
+    {
+        LocalStore store(dataDir / kLocalStoreFileName);
+        ASSERT_TRUE(store.set(kStateKey, text));
+    }
+
+    chronar.process().setChildProcessModifier([] {
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_TRUE(chronar.start()) << chronar.log();
+    const std::string fileFails = "[warning] saving the state file fails: File too large";
+    const std::string storeFails = "[warning] writing the local store fails: ";
+    test::waitUntil([&] { return chronar.log().find(fileFails) != std::string::npos || !chronar.running(); },
+                    20000);
+    const std::string log = chronar.log();
+    ASSERT_TRUE(chronar.running()) << "the program ended: " << chronar.output() << log;
+    EXPECT_NE(log.find(fileFails), std::string::npos) << log;
+    EXPECT_NE(log.find(storeFails), std::string::npos) << log;
+
+    ASSERT_TRUE(chronar.stop(SIGTERM, 5000));
+    EXPECT_EQ(chronar.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(chronar.process().exitCode(), 0) << chronar.output();
+    EXPECT_FALSE(fs::exists(dataDir / "state.json")) << "the partial file never took the name";
 }
