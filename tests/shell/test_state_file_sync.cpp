@@ -53,6 +53,7 @@ TEST(StateFileSync, TheNewFileIsOnTheDiskBeforeTheRenameAndTheRenameAfter) {
     synced = &calls;
     writeStateFile(watchedDir, "new");
     synced = nullptr;
-    EXPECT_EQ(calls, (std::vector<std::string>{"state.json.tmp new", "directory; state.json new, state.json.tmp (none)"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"state.json.tmp new",
+                                               "directory; state.json new, state.json.tmp (none)"}));
     EXPECT_EQ(test::readFile(watchedDir / kStateFileName), "new");
 }
