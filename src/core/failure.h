@@ -4,8 +4,14 @@
 #pragma once
 
 #include <exception>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
+
+namespace spdlog {
+class logger;
+}
 
 namespace chronar {
 
@@ -21,5 +27,26 @@ template <class Step> void ignoreFailure(std::string_view what, Step&& step) noe
         logIgnoredFailure(what, "unknown failure");
     }
 }
+
+// Work that is retried on a timer (a save every few seconds) would fill the log if each failure
+// were written. A streak logs a warning when the work starts failing and one line when it works
+// again; the failures in between are not written.
+class FailureStreak {
+public:
+    using LoggerFn = std::shared_ptr<spdlog::logger> (*)();
+
+    // `what` names the work in both lines ("saving the state file"); `logger` gives the log to write
+    // to (spdlog's default one when null).
+    explicit FailureStreak(std::string what, LoggerFn logger = nullptr);
+
+    void failed(std::string_view reason);
+    void succeeded();
+    bool failing() const { return failing_; }
+
+private:
+    std::string what_;
+    LoggerFn logger_;
+    bool failing_ = false;
+};
 
 } // namespace chronar

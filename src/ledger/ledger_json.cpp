@@ -504,6 +504,147 @@ LedgerState ledgerStateFromJson(const ordered_json& value) noexcept {
     }
 }
 
+// ---- checking a stored state ----
+
+namespace {
+
+enum class Need { Required, Optional };
+enum class Kind { Text, Number, Boolean, NumberOrNull, List };
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+    case Kind::Text:
+        return "a text";
+    case Kind::Number:
+        return "a number";
+    case Kind::Boolean:
+        return "true or false";
+    case Kind::NumberOrNull:
+        return "a number or null";
+    case Kind::List:
+        return "a list";
+    }
+    return "a value";
+}
+
+bool isKind(const ordered_json& v, Kind kind) {
+    switch (kind) {
+    case Kind::Text:
+        return v.is_string();
+    case Kind::Number:
+        return v.is_number();
+    case Kind::Boolean:
+        return v.is_boolean();
+    case Kind::NumberOrNull:
+        return v.is_number() || v.is_null();
+    case Kind::List:
+        return v.is_array();
+    }
+    return false;
+}
+
+struct FieldRule {
+    const char* key;
+    Kind kind;
+    Need need = Need::Required;
+};
+
+std::optional<std::string> fieldsProblem(const ordered_json& obj, const std::string& where,
+                                         std::initializer_list<FieldRule> rules) {
+    if (!obj.is_object())
+        return where + " is not an object";
+    for (const FieldRule& rule : rules) {
+        const ordered_json* v = jsonMember(obj, rule.key);
+        if (!v) {
+            if (rule.need == Need::Required)
+                return where + "." + rule.key + " is missing";
+            continue;
+        }
+        if (!isKind(*v, rule.kind))
+            return where + "." + rule.key + " is not " + kindName(rule.kind);
+    }
+    return std::nullopt;
+}
+
+template <typename Check>
+std::optional<std::string> listProblem(const ordered_json& obj, const char* key, Need need, Check check) {
+    const ordered_json* list = jsonMember(obj, key);
+    if (!list)
+        return need == Need::Required ? std::optional<std::string>(std::string(key) + " is missing")
+                                      : std::nullopt;
+    if (!list->is_array())
+        return std::string(key) + " is not a list";
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        if (auto problem = check((*list)[i], std::string(key) + "[" + std::to_string(i) + "]"))
+            return problem;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> requestProblem(const ordered_json& r, const std::string& where) {
+    if (auto problem = fieldsProblem(r, where,
+                                     {{"id", Kind::Text},
+                                      {"tno", Kind::Text},
+                                      {"project", Kind::Text},
+                                      {"desc", Kind::Text},
+                                      {"held", Kind::Number},
+                                      {"logged", Kind::Number},
+                                      {"days", Kind::List},
+                                      {"status", Kind::Text},
+                                      {"task", Kind::Text, Need::Optional}}))
+        return problem;
+    const ordered_json& days = r.at("days");
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        if (auto problem = fieldsProblem(days[i], where + ".days[" + std::to_string(i) + "]",
+                                         {{"date", Kind::Text}, {"weight", Kind::Number}}))
+            return problem;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> historyEntryProblem(const ordered_json& e, const std::string& where) {
+    return fieldsProblem(e, where,
+                         {{"tno", Kind::Text},
+                          {"project", Kind::Text},
+                          {"desc", Kind::Text},
+                          {"logged", Kind::Number},
+                          {"completedDate", Kind::Text},
+                          {"task", Kind::Text, Need::Optional}});
+}
+
+std::optional<std::string> dayTotalsProblem(const ordered_json& state, const char* key) {
+    const ordered_json* totals = jsonMember(state, key);
+    if (!totals)
+        return std::nullopt; // bookkeeping a load resets anyway
+    if (!totals->is_object())
+        return std::string(key) + " is not an object";
+    for (const auto& [date, seconds] : totals->items()) {
+        if (!seconds.is_number())
+            return std::string(key) + "." + date + " is not a number";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ledgerStateProblem(const ordered_json& value) {
+    if (!value.is_object())
+        return std::string("the state is not an object");
+    if (auto problem = listProblem(value, "requests", Need::Required, requestProblem))
+        return problem;
+    if (auto problem = listProblem(value, "history", Need::Required, historyEntryProblem))
+        return problem;
+    if (auto problem = fieldsProblem(value, "state",
+                                     {{"paused", Kind::Boolean},
+                                      {"snoozeUntil", Kind::NumberOrNull, Need::Optional},
+                                      {"idleLive", Kind::Number, Need::Optional},
+                                      {"away", Kind::Boolean, Need::Optional}}))
+        return problem;
+    if (auto problem = dayTotalsProblem(value, "idleDays"))
+        return problem;
+    return dayTotalsProblem(value, "awayDays");
+}
+
 LedgerState parseLedgerState(std::string_view text) noexcept {
     try {
         const ordered_json value = ordered_json::parse(text.begin(), text.end(), nullptr, false);

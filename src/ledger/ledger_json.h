@@ -39,6 +39,13 @@ std::string toJsonText(const LedgerState& state);
 LedgerState parseLedgerState(std::string_view text) noexcept;
 LedgerState ledgerStateFromJson(const ordered_json& value) noexcept;
 
+// What makes a parsed value unfit to be loaded as a stored ledger state ("requests[2].held is not a
+// number"), or nullopt when it is one. Checks the shape and each field's type, nothing more: every
+// record's fields must be there with their type, except the optional `task` (absent or text) and
+// the state's `snoozeUntil` and idle and away bookkeeping, which a load discards or may do without
+// (absent, or of their type). Unknown keys are allowed. Every state toJsonText writes passes.
+std::optional<std::string> ledgerStateProblem(const ordered_json& value);
+
 // Single records, read with the same leniency; nullopt when the value is not an object.
 std::optional<Request> requestFromJson(const ordered_json& value);
 std::optional<HistoryEntry> historyEntryFromJson(const ordered_json& value);

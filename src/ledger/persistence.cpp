@@ -1,43 +1,91 @@
 #include "ledger/persistence.h"
 
+#include "core/json.h"
+#include "ledger/ledger_json.h"
+#include "shell/logging.h"
+
+#include <charconv>
+#include <chrono>
+
 namespace chronar {
 
 namespace {
 
-std::optional<Json> parse(const std::string& text) {
+// Epoch milliseconds of the system clock: what a file's modification time is compared with, so not
+// the ledger's (fakeable) clock.
+std::int64_t systemNowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A saved-at entry: decimal epoch milliseconds; anything else is unknown.
+std::optional<std::int64_t> savedAtOf(LocalStore& store, const std::string& key) {
+    const auto read = store.get(key);
+    if (!read.ok()) {
+        return std::nullopt;
+    }
+    std::int64_t ms = 0;
+    const char* end = read.value.data() + read.value.size();
+    const auto [ptr, ec] = std::from_chars(read.value.data(), end, ms);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return ms;
+}
+
+QCoro::Task<std::optional<std::int64_t>> fileSavedAt(CommandSurface* shell) {
+    try {
+        const Json answer = co_await shell->invoke("state_file_saved_at", Json::object());
+        co_return jsonInteger(answer);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// Whether the copy saved at `candidate` is known to be newer than the one saved at `current`.
+bool newer(const std::optional<std::int64_t>& candidate, const std::optional<std::int64_t>& current) {
+    return candidate && current && *candidate > *current;
+}
+
+std::optional<Json> stateOf(const std::string& text, std::string* problem) {
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) {
+        *problem = "not JSON";
+        return std::nullopt;
+    }
+    if (auto shape = ledgerStateProblem(value)) {
+        *problem = std::move(*shape);
         return std::nullopt;
     }
     return value;
 }
 
-// The values a stored state is taken to be absent for: null, false, 0 and the empty text.
-bool isNothing(const Json& v) {
-    return v.is_null() || (v.is_boolean() && !v.get<bool>()) || (v.is_number() && v.get<double>() == 0) ||
-           (v.is_string() && v.get_ref<const std::string&>().empty());
-}
-
-std::optional<Json> stateOf(const Json& value) {
-    return value.is_null() ? std::nullopt : std::optional<Json>(value);
-}
-
 } // namespace
+
+std::optional<std::string> storedStateProblem(const std::string& text) {
+    std::string problem;
+    if (stateOf(text, &problem)) {
+        return std::nullopt;
+    }
+    return problem;
+}
 
 EntryRead readEntry(LocalStore& store, const std::string& key) {
     const auto read = store.get(key);
     switch (read.status) {
     case StoreRead::Status::Failed:
-        return {EntryRead::Status::Corrupt, nullptr};
+        return {EntryRead::Status::Corrupt, nullptr, "the local store can't be read"};
     case StoreRead::Status::Absent:
-        return {EntryRead::Status::Absent, nullptr};
+        return {EntryRead::Status::Absent, nullptr, {}};
     case StoreRead::Status::Ok:
         break;
     }
-    if (auto value = parse(read.value)) {
-        return {EntryRead::Status::Ok, std::move(*value)};
+    std::string problem;
+    if (auto value = stateOf(read.value, &problem)) {
+        return {EntryRead::Status::Ok, std::move(*value), {}};
     }
-    return {EntryRead::Status::Corrupt, nullptr};
+    uiLog()->warn("the stored ledger state {} is damaged: {}", key, problem);
+    return {EntryRead::Status::Corrupt, nullptr, std::move(problem)};
 }
 
 QCoro::Task<std::optional<Json>> readStateFileState(CommandSurface* shell) {
@@ -53,42 +101,67 @@ QCoro::Task<std::optional<Json>> readStateFileState(CommandSurface* shell) {
     if (!answer.is_string() || answer.get_ref<const std::string&>().empty()) {
         co_return std::nullopt;
     }
-    auto value = parse(answer.get<std::string>());
-    if (!value || isNothing(*value)) {
-        co_return std::nullopt;
+    std::string problem;
+    auto value = stateOf(answer.get_ref<const std::string&>(), &problem);
+    if (!value) {
+        uiLog()->warn("the state file is damaged: {}", problem);
     }
     co_return value;
 }
 
 QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell) {
     const auto main = readEntry(store, kStateKey);
+    auto fromFile = co_await readStateFileState(shell);
     if (main.status == EntryRead::Status::Ok) {
-        co_return LoadOutcome{stateOf(main.value), std::nullopt, false};
+        // The file differs from the main entry when one of the two writes of the last saves failed;
+        // the one saved later holds the time collected meanwhile.
+        if (fromFile && *fromFile != main.value) {
+            const auto mainAt = savedAtOf(store, kStateSavedAtKey);
+            const auto fileAt = co_await fileSavedAt(shell);
+            if (newer(fileAt, mainAt)) {
+                uiLog()->warn("the state file (saved at {}) is newer than the local store's copy (saved at "
+                              "{}): loading the file",
+                              *fileAt, *mainAt);
+                co_return LoadOutcome{std::move(fromFile), "file", false};
+            }
+        }
+        co_return LoadOutcome{main.value, std::nullopt, false};
     }
     const bool corrupted = main.status == EntryRead::Status::Corrupt;
-    if (auto fromFile = co_await readStateFileState(shell)) {
+    const auto backup = readEntry(store, kStateBackupKey);
+    if (fromFile && backup.status == EntryRead::Status::Ok && *fromFile != backup.value) {
+        const auto backupAt = savedAtOf(store, kStateBackupSavedAtKey);
+        const auto fileAt = co_await fileSavedAt(shell);
+        if (newer(backupAt, fileAt)) {
+            co_return LoadOutcome{backup.value, "backup", corrupted};
+        }
+    }
+    if (fromFile) {
         co_return LoadOutcome{std::move(fromFile), "file", corrupted};
     }
-    const auto backup = readEntry(store, kStateBackupKey);
     if (backup.status == EntryRead::Status::Ok) {
-        co_return LoadOutcome{stateOf(backup.value), "backup", corrupted};
+        co_return LoadOutcome{backup.value, "backup", corrupted};
     }
     co_return LoadOutcome{std::nullopt, std::nullopt, corrupted};
 }
 
 void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText) {
-    // A store failure skips the rest of the local writes; the file still gets its copy.
+    // A store that can't be read skips the local writes (the backup can't be kept right); the file
+    // still gets its copy.
     const auto current = store.get(kStateKey);
     if (current.status != StoreRead::Status::Failed) {
-        bool ok = true;
-        // The backup only ever receives a valid state that differs from the new one, so a damaged
-        // main entry never overwrites it.
-        if (current.ok() && current.value != jsonText && Json::accept(current.value)) {
-            ok = store.set(kStateBackupKey, current.value);
+        std::vector<LocalStore::Change> changes;
+        // The backup only ever receives a good state that differs from the new one, so a damaged
+        // main entry never overwrites it. Its time goes with it.
+        if (current.ok() && current.value != jsonText && !storedStateProblem(current.value)) {
+            const auto at = savedAtOf(store, kStateSavedAtKey);
+            changes.emplace_back(kStateBackupKey, current.value);
+            changes.emplace_back(kStateBackupSavedAtKey,
+                                 at ? std::optional<std::string>(std::to_string(*at)) : std::nullopt);
         }
-        if (ok) {
-            store.set(kStateKey, jsonText);
-        }
+        changes.emplace_back(kStateKey, jsonText);
+        changes.emplace_back(kStateSavedAtKey, std::to_string(systemNowMs()));
+        store.write(changes);
     }
     if (shell) {
         invokeIgnoringFailure(shell, "state_file_write", Json{{"json", jsonText}});

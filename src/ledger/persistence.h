@@ -1,6 +1,11 @@
 // Persistence of the ledger state (owner page only): the main entry and its backup in the local
 // store, and the state file kept by the shell as a second copy. Works on JSON texts and values; the
 // caller turns them into a ledger state and back.
+//
+// A copy is good only when it parses as a ledger state (ledgerStateProblem), not merely as JSON;
+// anything else counts as damaged. The store records beside the main entry and the backup when each
+// was saved, and the state file has its modification time, so that a copy left behind while the
+// other kept being saved (a store whose writes failed) never wins over the newer one.
 #pragma once
 
 #include "shell/command_surface.h"
@@ -15,13 +20,18 @@ namespace chronar {
 
 inline constexpr const char* kStateKey = "chronar.state.v1";
 inline constexpr const char* kStateBackupKey = "chronar.state.v1.bak";
+// When the main entry and the backup were saved: epoch milliseconds of the system clock, in decimal.
+inline constexpr const char* kStateSavedAtKey = "chronar.state.v1.savedAt";
+inline constexpr const char* kStateBackupSavedAtKey = "chronar.state.v1.bak.savedAt";
 inline constexpr const char* kRecoveryTitle = "Chronar — obnova dat";
 
-// One local entry: readable JSON, missing, or unusable (store failure or invalid JSON).
+// One local entry: a good ledger state, missing, or unusable (store failure, invalid JSON, or JSON
+// that is not a ledger state; `problem` says which).
 struct EntryRead {
     enum class Status { Ok, Absent, Corrupt };
     Status status = Status::Absent;
     Json value;
+    std::string problem;
 };
 EntryRead readEntry(LocalStore& store, const std::string& key);
 
@@ -33,15 +43,21 @@ struct LoadOutcome {
     bool operator==(const LoadOutcome&) const = default;
 };
 
+// The problem that keeps a stored text from being loaded as a ledger state, or nullopt when it can be.
+std::optional<std::string> storedStateProblem(const std::string& text);
+
 // The state from the state file, or nullopt for anything else (no shell, a failed read, no file,
-// an empty text, invalid JSON, or a value that is null, false, 0 or an empty text).
+// an empty text, invalid JSON, or JSON that is not a ledger state).
 QCoro::Task<std::optional<Json>> readStateFileState(CommandSurface* shell);
 
-// Main entry, else the state file, else the backup. `shell` is null outside the native shell.
+// The main entry, unless the state file holds a different state saved after it; else the state
+// file or the backup, whichever was saved later (the file when that is unknown). `shell` is null
+// outside the native shell, where there is no file.
 QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell);
 
-// Writes the main entry (moving the previous distinct, valid main entry to the backup first) and
-// starts the state file write without waiting for it. Failures are silent; the next save retries.
+// Writes the main entry and its time (moving the previous distinct, good main entry and its time to
+// the backup first, in the same transaction) and starts the state file write without waiting for it.
+// Failures are silent to the user (the store and the shell log them); the next save retries.
 void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText);
 
 // The recovery message for an outcome, or nullopt when there is nothing to report.

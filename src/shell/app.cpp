@@ -15,6 +15,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <csignal>
 #include <optional>
 
 namespace chronar {
@@ -137,6 +138,11 @@ bool choosePlatform() {
 } // namespace
 
 int runChronar(int& argc, char** argv, const StartHooks& hooks) {
+#ifdef SIGXFSZ
+    // A write past the file size limit (setrlimit RLIMIT_FSIZE) would end the program with this
+    // signal; ignored, the write fails with EFBIG like one on a full disk, and the next save retries.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Step 1: logging, before anything else.
     const Config config = Config::fromEnvironment();
     std::optional<fs::path> logDir;

@@ -35,6 +35,7 @@ const std::vector<CommandSpec>& commandTable() {
         {"quit_app", {}},
         {"state_file_read", {}},
         {"state_file_write", {{"json", Text}}},
+        {"state_file_saved_at", {}},
         {"oauth_listen", {}},
         {"oauth_redirect", {{"port", UInt16}}},
         {"oauth_cancel", {{"port", UInt16}}},

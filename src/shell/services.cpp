@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 
@@ -46,11 +47,48 @@ void requestQuit() {
     }
 }
 
+std::optional<std::string> externalUrlProblem(std::string_view url) {
+    // RFC 3986: a letter, then letters, digits, "+", "-" and "."; then the colon.
+    std::size_t colon = 0;
+    while (colon < url.size() && url[colon] != ':') {
+        const unsigned char c = static_cast<unsigned char>(url[colon]);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && (colon == 0 || !other)) {
+            return std::string("not a URL with a scheme");
+        }
+        ++colon;
+    }
+    if (colon == 0 || colon == url.size()) {
+        return std::string("not a URL with a scheme");
+    }
+    std::string scheme(url.substr(0, colon));
+    for (char& c : scheme) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel") {
+        return "the scheme \"" + scheme + "\" is not opened (only http, https, mailto and tel)";
+    }
+    for (const char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            return std::string("the URL contains a control character");
+        }
+    }
+    return std::nullopt;
+}
+
 void registerShellServices(CommandSurface& commands, ServiceDeps deps) {
     auto opener = deps.opener;
     commands.setSyncHandler("open_external", [opener](const Json& args) -> Json {
+        const auto& url = args.at("url").get_ref<const std::string&>();
+        // Whatever handles other schemes (file:, a program's own links, ...) is not the browser
+        // this command is for; a page must not be able to start it.
+        if (auto problem = externalUrlProblem(url)) {
+            throw CommandFailure("open_external: " + *problem);
+        }
         try {
-            opener(args.at("url").get<std::string>());
+            opener(url);
         } catch (const std::exception& e) {
             shellLog()->info("open_external: {}", e.what());
         }

@@ -5,7 +5,9 @@
 #include "shell/paths.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace chronar {
 
@@ -23,7 +25,12 @@ struct ServiceDeps {
     DirectoryFn logDir;
 };
 
-// "open_external", "open_request", "open_log", "show_error_dialog" and "quit_app".
+// Why "open_external" refuses a URL, or nullopt when it opens it: only http, https, mailto and tel
+// URLs (scheme in any case), without control characters.
+std::optional<std::string> externalUrlProblem(std::string_view url);
+
+// "open_external" (failing for a URL it refuses), "open_request", "open_log", "show_error_dialog" and
+// "quit_app".
 void registerShellServices(CommandSurface& commands, ServiceDeps deps);
 
 // Asks the application to leave its event loop with exit code 0 (queued, so the caller's answer

@@ -1,9 +1,13 @@
 #include "shell/state_file.h"
 
+#include "core/failure.h"
 #include "core/text.h"
+#include "shell/logging.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -97,12 +101,44 @@ void writeStateFile(const fs::path& dataDir, const std::string& text) {
         }
         written += static_cast<std::size_t>(n);
     }
+    // On the disk before the rename: after a power cut the file is the old or the new one, never
+    // a new name for blocks that were not written yet.
+    if (::fsync(fd.get()) != 0) {
+        failWithErrno(errno);
+    }
     if (::close(fd.release()) != 0) {
         failWithErrno(errno);
     }
     if (::rename(temp.c_str(), (dataDir / kStateFileName).c_str()) != 0) {
         failWithErrno(errno);
     }
+    // And the rename itself, which lives in the directory.
+    Fd dir(::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        failWithErrno(errno);
+    }
+    if (::fsync(dir.get()) != 0 && errno != EINVAL) { // EINVAL: a file system that can't sync one
+        failWithErrno(errno);
+    }
+}
+
+std::optional<std::int64_t> stateFileSavedAt(const fs::path& dataDir) {
+    struct stat info {};
+    if (::stat((dataDir / kStateFileName).c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        failWithErrno(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw CommandFailure("state.json is not a file");
+    }
+#ifdef __APPLE__
+    const timespec& modified = info.st_mtimespec;
+#else
+    const timespec& modified = info.st_mtim;
+#endif
+    return static_cast<std::int64_t>(modified.tv_sec) * 1000 + modified.tv_nsec / 1'000'000;
 }
 
 void registerStateFileCommands(CommandSurface& commands, DirectoryFn dataDir) {
@@ -110,9 +146,20 @@ void registerStateFileCommands(CommandSurface& commands, DirectoryFn dataDir) {
         auto text = readStateFile(resolve(dataDir));
         return text ? Json(*text) : Json(nullptr);
     });
-    commands.setSyncHandler("state_file_write", [dataDir](const Json& args) -> Json {
-        writeStateFile(resolve(dataDir), args.at("json").get<std::string>());
+    auto saving = std::make_shared<FailureStreak>("saving the state file", &shellLog);
+    commands.setSyncHandler("state_file_write", [dataDir, saving](const Json& args) -> Json {
+        try {
+            writeStateFile(resolve(dataDir), args.at("json").get<std::string>());
+        } catch (const CommandFailure& e) {
+            saving->failed(e.what());
+            throw;
+        }
+        saving->succeeded();
         return nullptr;
+    });
+    commands.setSyncHandler("state_file_saved_at", [dataDir](const Json&) -> Json {
+        auto savedAt = stateFileSavedAt(resolve(dataDir));
+        return savedAt ? Json(*savedAt) : Json(nullptr);
     });
 }
 

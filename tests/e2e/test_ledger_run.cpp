@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace chronar;
@@ -94,4 +98,126 @@ TEST(LedgerRun, CollectsTimeAndSavesItWhileRunningAndOnTermination) {
     EXPECT_EQ(saved.idleLive, 0);
     EXPECT_FALSE(saved.away);
     EXPECT_TRUE(saved.awayDays.empty());
+}
+
+// Under a file size limit (RLIMIT_FSIZE) a save that would grow a file past it fails like one on a
+// full disk, and is logged; the program is not killed by SIGXFSZ and quits as usual.
+TEST(LedgerRun, SavesPastTheFileSizeLimitFailWithoutEndingTheProgram) {
+    constexpr rlim_t kLimit = 256 * 1024;
+    test::ChronarProcess chronar;
+    const fs::path dataDir = chronar.dataDir();
+    fs::create_directories(dataDir);
+
+    // A ledger whose text is larger than the limit, with an active request so that it is saved.
+    LedgerState seeded;
+    Request r;
+    r.id = "a";
+    r.tno = "T1";
+    r.project = "P";
+    r.desc = "D";
+    r.status = "active";
+    r.days = {{"2026-01-05", 1}};
+    seeded.requests.push_back(r);
+    std::vector<HistoryEntry> history;
+    for (int i = 0; i < 3000; ++i) {
+        history.push_back(
+            {"T" + std::to_string(100000 + i), "Projekt", std::string(100, 'x'), 3600, "2026-01-05"});
+    }
+    seeded.history = HistoryList(std::move(history));
+    const std::string text = toJsonText(seeded);
+    ASSERT_GT(text.size(), kLimit);
+    {
+        LocalStore store(dataDir / kLocalStoreFileName);
+        ASSERT_TRUE(store.set(kStateKey, text));
+    }
+
+    chronar.process().setChildProcessModifier([] {
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_TRUE(chronar.start()) << chronar.log();
+    const std::string fileFails = "[warning] saving the state file fails: File too large";
+    const std::string storeFails = "[warning] writing the local store fails: ";
+    test::waitUntil([&] { return chronar.log().find(fileFails) != std::string::npos || !chronar.running(); },
+                    20000);
+    const std::string log = chronar.log();
+    ASSERT_TRUE(chronar.running()) << "the program ended: " << chronar.output() << log;
+    EXPECT_NE(log.find(fileFails), std::string::npos) << log;
+    EXPECT_NE(log.find(storeFails), std::string::npos) << log;
+
+    ASSERT_TRUE(chronar.stop(SIGTERM, 5000));
+    EXPECT_EQ(chronar.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(chronar.process().exitCode(), 0) << chronar.output();
+    EXPECT_FALSE(fs::exists(dataDir / "state.json")) << "the partial file never took the name";
+}
+
+namespace {
+
+LedgerState holding(double held) {
+    Request r;
+    r.id = "a";
+    r.tno = "T1";
+    r.project = "P";
+    r.desc = "D";
+    r.held = held;
+    r.status = "active";
+    r.days = {{"2026-01-05", 1}};
+    LedgerState s;
+    s.requests.push_back(r);
+    return s;
+}
+
+} // namespace
+
+// The program starts from the newest good copy of the ledger, says so, and its saves keep the good
+// backup: a main entry that is JSON but no ledger, or one left behind while only the state file was
+// saved, loses nothing.
+TEST(LedgerRun, StartsFromTheNewestGoodCopyAndKeepsTheBackupGood) {
+    using namespace std::chrono;
+    const std::int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const std::string backup = toJsonText(holding(3590));
+    const std::string stale = toJsonText(holding(3601));
+    const struct {
+        std::string what;
+        std::string main;
+        std::string backupAfter;
+    } cases[] = {
+        {"main entry JSON but no ledger", R"({"requests":"oops"})", backup},
+        {"main entry older than the file", stale, stale},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ChronarProcess chronar;
+        const fs::path dataDir = chronar.dataDir();
+        fs::create_directories(dataDir);
+        {
+            LocalStore store(dataDir / kLocalStoreFileName);
+            ASSERT_TRUE(store.write({{kStateKey, c.main},
+                                     {kStateSavedAtKey, std::to_string(now - 60'000)},
+                                     {kStateBackupKey, backup}}));
+        }
+        const fs::path file = dataDir / "state.json";
+        test::writeFile(file, toJsonText(holding(3625)));
+        const std::int64_t fileAt = now - 30'000;
+        const timespec times[2] = {{fileAt / 1000, 0}, {fileAt / 1000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+        ASSERT_TRUE(chronar.start()) << chronar.log();
+        const std::string notice =
+            "[warning] Chronar — obnova dat: Uložená data se nepodařilo načíst z hlavního "
+            "úložiště, ale Chronar je obnovil ze zálohy (souboru state.json).";
+        EXPECT_TRUE(test::waitUntil([&] { return chronar.log().find(notice) != std::string::npos; }))
+            << chronar.log();
+        ASSERT_TRUE(chronar.stop(SIGTERM, 5000));
+        EXPECT_EQ(chronar.process().exitCode(), 0) << chronar.output();
+
+        LocalStore store(dataDir / kLocalStoreFileName);
+        const StoreRead main = store.get(kStateKey);
+        ASSERT_TRUE(main.ok());
+        const LedgerState saved = parseLedgerState(main.value);
+        ASSERT_EQ(saved.requests.size(), 1u) << main.value;
+        EXPECT_GE(saved.requests[0].held, 3625) << "the file's seconds are all there";
+        EXPECT_EQ(test::readFile(file), main.value);
+        EXPECT_EQ(store.get(kStateBackupKey).value, c.backupAfter);
+    }
 }

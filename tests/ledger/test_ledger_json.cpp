@@ -123,6 +123,92 @@ TEST(LedgerJson, GarbageGivesTheInitialState) {
         EXPECT_EQ(parseLedgerState(text), LedgerState{}) << text;
 }
 
+// Every state the program writes loads again, and so do the older and smaller forms a stored state
+// may have: requests and history entries without `task`, no idle and away bookkeeping, no snooze.
+TEST(LedgerJson, StatesTheProgramWritesAreGoodStoredStates) {
+    LedgerState full = smallState();
+    full.away = true;
+    full.awayDays = {{"2024-02-28", 0.5}, {"2024-02-29", 1e-7}};
+    full.requests[1].held = -0.0;
+    full.requests[1].days.clear(); // never made by an action, but a stored state may have it
+    full.requests.push_back(requestFromHistory(full.history[0], "c3", "2024-03-02"));
+    LedgerState paused;
+    paused.paused = true;
+    paused.snoozeUntil = 0;
+    for (const LedgerState& state : {LedgerState{}, smallState(), full, paused}) {
+        const std::string text = toJsonText(state);
+        EXPECT_EQ(ledgerStateProblem(ordered_json::parse(text)), std::nullopt) << text;
+        EXPECT_EQ(ledgerStateProblem(toJson(state)), std::nullopt) << text;
+    }
+    const char* older[] = {
+        R"({"requests":[],"history":[],"paused":false})",
+        R"({"requests":[{"id":"a","tno":"T1","project":"P","desc":"D","held":5,"logged":0,"days":[],)"
+        R"("status":"paused"}],"history":[{"tno":"T9","project":"P","desc":"D","logged":60.5,)"
+        R"("completedDate":"2024-01-03"}],"paused":true,"snoozeUntil":1.7e12,"extra":{"a":[1]}})",
+    };
+    for (const char* text : older)
+        EXPECT_EQ(ledgerStateProblem(ordered_json::parse(text)), std::nullopt) << text;
+}
+
+// JSON that is not a ledger state is named for the first thing wrong with it.
+TEST(LedgerJson, DamagedStatesNameTheirProblem) {
+    const std::string good =
+        R"({"requests":[{"id":"a","tno":"T1","project":"P","desc":"D","held":5,"logged":7,"days":)"
+        R"([{"date":"2024-01-01","weight":1},{"date":"2024-01-02","weight":1}],"status":"active"}],)"
+        R"("history":[{"tno":"T9","project":"P","desc":"D","logged":60,"completedDate":"2024-01-03"}],)"
+        R"("paused":false,"snoozeUntil":null,"idleDays":{},"idleLive":0,"away":false,"awayDays":{}})";
+    ASSERT_EQ(ledgerStateProblem(ordered_json::parse(good)), std::nullopt);
+    const auto with = [&](const std::string& what, const std::string& instead) {
+        std::string text = good;
+        const auto at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return text.replace(at, what.size(), instead);
+    };
+    const struct {
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {"[1,2,3]", "the state is not an object"},
+        {"null", "the state is not an object"},
+        {"\"text\"", "the state is not an object"},
+        {"{}", "requests is missing"},
+        {R"({"requests":"oops"})", "requests is not a list"},
+        {with(R"("held":5)", R"("held":"5")"), "requests[0].held is not a number"},
+        {with(R"("logged":7)", R"("logged":null)"), "requests[0].logged is not a number"},
+        {with(R"("id":"a",)", ""), "requests[0].id is missing"},
+        {with(R"("desc":"D","held")", R"("desc":4,"held")"), "requests[0].desc is not a text"},
+        {with(R"("status":"active")", R"("status":"active","task":null)"), "requests[0].task is not a text"},
+        {with(R"("status":"active")", R"("status":true)"), "requests[0].status is not a text"},
+        {with(R"([{"date":"2024-01-01","weight":1},{"date":"2024-01-02","weight":1}])",
+              R"({"2024-01-01":1})"),
+         "requests[0].days is not a list"},
+        {with(R"("weight":1}])", R"("weight":"1"}])"), "requests[0].days[1].weight is not a number"},
+        {with(R"({"date":"2024-01-01","weight":1})", "7"), "requests[0].days[0] is not an object"},
+        {with(R"({"date":"2024-01-01","weight":1})", R"({"weight":1})"),
+         "requests[0].days[0].date is missing"},
+        {with(R"("requests":[)", R"("requests":[3,)"), "requests[0] is not an object"},
+        {with(
+             R"("history":[{"tno":"T9","project":"P","desc":"D","logged":60,"completedDate":"2024-01-03"}],)",
+             ""),
+         "history is missing"},
+        {with(R"("logged":60)", R"("logged":"60")"), "history[0].logged is not a number"},
+        {with(R"("completedDate":"2024-01-03")", R"("completedDate":20240103)"),
+         "history[0].completedDate is not a text"},
+        {with(R"("paused":false,)", ""), "state.paused is missing"},
+        {with(R"("paused":false)", R"("paused":"yes")"), "state.paused is not true or false"},
+        {with(R"("snoozeUntil":null)", R"("snoozeUntil":"soon")"),
+         "state.snoozeUntil is not a number or null"},
+        {with(R"("idleLive":0)", R"("idleLive":"1")"), "state.idleLive is not a number"},
+        {with(R"("away":false)", R"("away":1)"), "state.away is not true or false"},
+        {with(R"("idleDays":{})", R"("idleDays":[1])"), "idleDays is not an object"},
+        {with(R"("awayDays":{})", R"("awayDays":{"2024-01-01":"x"})"), "awayDays.2024-01-01 is not a number"},
+    };
+    for (const auto& c : cases) {
+        const ordered_json value = ordered_json::parse(c.text);
+        EXPECT_EQ(ledgerStateProblem(value), c.problem) << c.text;
+    }
+}
+
 TEST(LedgerJson, MistypedFieldsTakeTheirInitialValues) {
     EXPECT_EQ(parseLedgerState(R"({"requests":"x","history":{"a":1},"paused":"yes","snoozeUntil":"soon",)"
                                R"("idleDays":[1],"idleLive":"1","away":1,"awayDays":5})"),

@@ -1,37 +1,109 @@
+#include "core/text.h"
+#include "ledger/ledger_json.h"
 #include "ledger/persistence.h"
 #include "shell/file_util.h"
+#include "shell/logging.h"
 #include "shell/state_file.h"
 #include "support/qt_wait.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <spdlog/spdlog.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
 
 using namespace chronar;
 namespace fs = std::filesystem;
 
 namespace {
 
+// States as the program writes them: one active request holding the given seconds.
+std::string stateHolding(double held) {
+    Request r;
+    r.id = "8d1f2c4e-0b6a-4f53-9c1e-2a7b5d9e0f11";
+    r.tno = "T124720";
+    r.project = "Chronar";
+    r.desc = "Vývoj";
+    r.held = held;
+    r.logged = 1800;
+    r.days = {{"2026-01-05", 1}};
+    r.status = "active";
+    LedgerState s;
+    s.requests = {r};
+    return toJsonText(s);
+}
+
+const std::string kMain = stateHolding(3601);
+const std::string kFile = stateHolding(3625);
+const std::string kBackup = stateHolding(3590);
+const std::string kNew = stateHolding(3630); // what the first save after the load writes
+
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    const auto at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    return text.replace(at, what.size(), with);
+}
+
+// Damaged forms of the main copy.
+const std::string kHeldAsText = replaced(kMain, "\"held\":3601", "\"held\":\"3601\"");
+const std::string kCutInHalf = kMain.substr(0, kMain.size() / 2);
+const std::string kLatin1 = replaced(kMain, "Vývoj", "V\xFDvoj"); // ý in the wrong encoding
+
+// Save times (epoch ms) given to copies: the main entry and the backup by their saved-at entries,
+// the file by its modification time.
+constexpr std::int64_t kEarlier = 1'767'600'000'000;
+constexpr std::int64_t kLater = kEarlier + 25'000;
+
 // What a local entry or the state file holds before the test.
 enum class Slot { Absent, Text, Broken };
 struct Content {
     Slot slot = Slot::Absent;
     std::string text;
+    std::optional<std::int64_t> savedAt;
 };
 Content absent() {
     return {};
 }
-Content text(std::string t) {
-    return {Slot::Text, std::move(t)};
+Content text(std::string t, std::optional<std::int64_t> savedAt = std::nullopt) {
+    return {Slot::Text, std::move(t), savedAt};
 }
 // Store: a file that isn't a database. State file: a directory in its place (the read fails).
 Content broken() {
-    return {Slot::Broken, {}};
+    return {Slot::Broken, {}, {}};
 }
 
-const std::string kA = R"({"requests":[{"tno":"T1","held":1.5}],"paused":false})";
-const std::string kB = R"({"requests":[],"paused":true})";
-const std::string kC = R"({"requests":[{"tno":"T3","held":0.3333333333333333}]})";
+const std::string kRecoveredHead =
+    "Uložená data se nepodařilo načíst z hlavního úložiště, ale Chronar je obnovil ze zálohy (";
+const std::string kRecoveredTail = ").\n\nZkontroluj prosím, že seznam požadavků a naběhané časy sedí.";
+const std::string kLost =
+    "Uložená data byla poškozena a nepodařilo se je obnovit ze žádné zálohy.\n\n"
+    "Chronar začíná s prázdným seznamem. Rozdělaný čas z minulé relace už bohužel není k "
+    "dispozici.";
+
+enum class Source { None, Main, File, Backup };
+enum class Notice { None, FromFile, FromBackup, Lost };
+
+std::optional<std::string> noticeText(Notice notice) {
+    switch (notice) {
+    case Notice::None:
+        return std::nullopt;
+    case Notice::FromFile:
+        return kRecoveredHead + "souboru state.json" + kRecoveredTail;
+    case Notice::FromBackup:
+        return kRecoveredHead + "záložní kopie" + kRecoveredTail;
+    case Notice::Lost:
+        return kLost;
+    }
+    return std::nullopt;
+}
 
 class PersistenceTest : public ::testing::Test {
 protected:
@@ -42,8 +114,56 @@ protected:
             return Json(nullptr);
         });
     }
+    void TearDown() override { spdlog::drop_all(); }
+
     fs::path dataDir() const { return fs::path(tmp.path().toStdString()) / "data"; }
     fs::path storeFile() const { return dataDir() / kLocalStoreFileName; }
+    fs::path logFile() const { return fs::path(tmp.path().toStdString()) / "logs" / kLogFileName; }
+
+    // An entry as another program (or a damaged disk) left it: any bytes, stored as text.
+    void writeRawEntry(const std::string& key, const std::string& bytes) {
+        const QString name = "raw-writer";
+        {
+            auto db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(QString::fromStdString(storeFile().string()));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare("INSERT OR REPLACE INTO kv(key, value) VALUES(?, CAST(? AS TEXT))");
+            q.addBindValue(QString::fromStdString(key));
+            q.addBindValue(QByteArray::fromStdString(bytes));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // Makes every write to the store fail (as on a full disk) while reads still work.
+    void sqlOnStore(const QString& statement) {
+        const QString name = "other-program";
+        {
+            auto db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(QString::fromStdString(storeFile().string()));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    void breakStoreWrites() {
+        sqlOnStore("CREATE TRIGGER full BEFORE INSERT ON kv BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }
+    void mendStoreWrites() { sqlOnStore("DROP TRIGGER full"); }
+
+    void setEntry(LocalStore& store, const std::string& key, const std::string& value) {
+        if (isValidUtf8(value)) {
+            EXPECT_TRUE(store.set(key, value));
+        } else {
+            writeRawEntry(key, value);
+        }
+    }
 
     // Prepares the store and the file; returns the store to use.
     std::unique_ptr<LocalStore> arrange(const Content& main, const Content& file, const Content& backup) {
@@ -52,17 +172,34 @@ protected:
         }
         auto store = std::make_unique<LocalStore>(storeFile());
         if (main.slot == Slot::Text) {
-            EXPECT_TRUE(store->set(kStateKey, main.text));
+            setEntry(*store, kStateKey, main.text);
+            if (main.savedAt) {
+                EXPECT_TRUE(store->set(kStateSavedAtKey, std::to_string(*main.savedAt)));
+            }
         }
         if (backup.slot == Slot::Text) {
-            EXPECT_TRUE(store->set(kStateBackupKey, backup.text));
+            setEntry(*store, kStateBackupKey, backup.text);
+            if (backup.savedAt) {
+                EXPECT_TRUE(store->set(kStateBackupSavedAtKey, std::to_string(*backup.savedAt)));
+            }
         }
+        const fs::path stateFile = dataDir() / kStateFileName;
         if (file.slot == Slot::Text) {
-            test::writeFile(dataDir() / kStateFileName, file.text);
+            test::writeFile(stateFile, file.text);
+            if (file.savedAt) {
+                const timespec times[2] = {{*file.savedAt / 1000, (*file.savedAt % 1000) * 1'000'000},
+                                           {*file.savedAt / 1000, (*file.savedAt % 1000) * 1'000'000}};
+                EXPECT_EQ(::utimensat(AT_FDCWD, stateFile.c_str(), times, 0), 0);
+            }
         } else if (file.slot == Slot::Broken) {
-            fs::create_directories(dataDir() / kStateFileName);
+            fs::create_directories(stateFile);
         }
         return store;
+    }
+
+    std::optional<std::string> entry(LocalStore& store, const std::string& key) {
+        const auto read = store.get(key);
+        return read.ok() ? std::optional<std::string>(read.value) : std::nullopt;
     }
 
     QTemporaryDir tmp;
@@ -77,78 +214,306 @@ std::string describe(const LoadOutcome& o) {
 
 } // namespace
 
-TEST_F(PersistenceTest, LoadTakesTheFirstReadableCopyInOrder) {
+// Every way the copies can be damaged or left behind, through the real load order: the best
+// remaining copy loads, the user is told where it came from, and the first save after the load
+// keeps a good backup (a damaged main entry never becomes the backup).
+TEST_F(PersistenceTest, TheBestGoodCopyLoadsAndTheBackupStaysGood) {
     struct Case {
         std::string what;
         Content main, file, backup;
-        bool inShell;
-        std::optional<std::string> state; // JSON text
-        std::optional<std::string> recovered;
-        bool corrupted;
+        Source source;
+        Notice notice;
+        bool corrupted = false; // the main entry was there but unusable
+        bool inShell = true;
     };
+    const Content damagedBackup = text(R"({"requests":"oops"})");
     const std::vector<Case> cases = {
-        {"first start", absent(), absent(), absent(), true, {}, {}, false},
-        {"main entry wins", text(kA), text(kB), text(kC), true, kA, {}, false},
-        {"main entry null: empty ledger, no notice", text("null"), text(kB), text(kC), true, {}, {}, false},
-        {"invalid main, good file", text("{\"requests\":["), text(kB), text(kC), true, kB, "file", true},
-        {"invalid main, no file, good backup", text("{oops"), absent(), text(kC), true, kC, "backup", true},
-        {"invalid main, nothing else", text("{oops"), absent(), absent(), true, {}, {}, true},
-        {"invalid main, invalid backup", text("{oops"), absent(), text("]"), true, {}, {}, true},
-        {"store cleared, good file", absent(), text(kB), text(kC), true, kB, "file", false},
-        {"unusable store, good file", broken(), text(kB), absent(), true, kB, "file", true},
-        {"unusable store, no file", broken(), absent(), absent(), true, {}, {}, true},
-        {"file read fails: like no file", text("{oops"), broken(), text(kC), true, kC, "backup", true},
-        {"file holds null", absent(), text("null"), text(kC), true, kC, "backup", false},
-        {"file is empty", absent(), text(""), text(kC), true, kC, "backup", false},
-        {"file holds false", absent(), text("false"), absent(), true, {}, {}, false},
-        {"file holds 0", absent(), text("0.0"), absent(), true, {}, {}, false},
-        {"file holds an empty text", absent(), text("\"\""), text(kC), true, kC, "backup", false},
-        {"file is invalid JSON", absent(), text("{\"requests\""), text(kC), true, kC, "backup", false},
-        {"file not valid UTF-8", text("{oops"), text("{\"d\":\"\xFF\"}"), text(kC), true, kC, "backup", true},
-        {"outside the shell the file isn't read", text("{oops"), text(kB), text(kC), false, kC, "backup",
-         true},
-        {"outside the shell, nothing else", absent(), text(kB), absent(), false, {}, {}, false},
+        // Nothing to choose.
+        {.what = "first start", .source = Source::None, .notice = Notice::None},
+        {.what = "main entry and file agree",
+         .main = text(kMain, kEarlier),
+         .file = text(kMain, kLater),
+         .backup = text(kBackup),
+         .source = Source::Main,
+         .notice = Notice::None},
+        // A good main entry and a file that differs: the one saved later wins.
+        {.what = "main entry newer than the file",
+         .main = text(kMain, kLater),
+         .file = text(kFile, kEarlier),
+         .backup = text(kBackup),
+         .source = Source::Main,
+         .notice = Notice::None},
+        {.what = "main entry older than the file (its writes failed)",
+         .main = text(kMain, kEarlier),
+         .file = text(kFile, kLater),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile},
+        {.what = "main entry without a saved time (an older store)",
+         .main = text(kMain),
+         .file = text(kFile, kLater),
+         .backup = text(kBackup),
+         .source = Source::Main,
+         .notice = Notice::None},
+        // The main entry can't be used.
+        {.what = "main entry missing",
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile},
+        {.what = "main entry empty",
+         .main = text(""),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        {.what = "main entry not JSON",
+         .main = text("{oops"),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        {.what = "main entry a list",
+         .main = text("[1,2,3]"),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        {.what = "main entry null",
+         .main = text("null"),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        {.what = "main entry an empty object",
+         .main = text("{}"),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        {.what = "main entry with requests of the wrong type",
+         .main = text(R"({"requests":"oops"})"),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        {.what = "main entry with held as a text",
+         .main = text(kHeldAsText, kLater),
+         .file = text(kFile, kEarlier),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        {.what = "main entry cut at half its length",
+         .main = text(kCutInHalf),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        {.what = "main entry not valid UTF-8",
+         .main = text(kLatin1),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        {.what = "store unusable",
+         .main = broken(),
+         .file = text(kFile),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        // Main entry and file both unusable.
+        {.what = "no file",
+         .main = text("[1,2,3]"),
+         .backup = text(kBackup),
+         .source = Source::Backup,
+         .notice = Notice::FromBackup,
+         .corrupted = true},
+        {.what = "file not a ledger state either",
+         .main = text("null"),
+         .file = text("[1,2,3]"),
+         .backup = text(kBackup),
+         .source = Source::Backup,
+         .notice = Notice::FromBackup,
+         .corrupted = true},
+        {.what = "file cut at half its length",
+         .main = text(kCutInHalf),
+         .file = text(kFile.substr(0, kFile.size() / 2)),
+         .backup = text(kBackup),
+         .source = Source::Backup,
+         .notice = Notice::FromBackup,
+         .corrupted = true},
+        {.what = "file not valid UTF-8",
+         .main = text("{oops"),
+         .file = text(kLatin1),
+         .backup = text(kBackup),
+         .source = Source::Backup,
+         .notice = Notice::FromBackup,
+         .corrupted = true},
+        {.what = "file unreadable",
+         .main = text("{oops"),
+         .file = broken(),
+         .backup = text(kBackup),
+         .source = Source::Backup,
+         .notice = Notice::FromBackup,
+         .corrupted = true},
+        {.what = "file holds null, main entry missing",
+         .file = text("null"),
+         .backup = text(kBackup),
+         .source = Source::Backup,
+         .notice = Notice::FromBackup},
+        {.what = "file empty, main entry missing",
+         .file = text(""),
+         .backup = text(kBackup),
+         .source = Source::Backup,
+         .notice = Notice::FromBackup},
+        // File against backup: the one saved later wins, the file when that is unknown.
+        {.what = "backup newer than the file",
+         .main = text("{oops"),
+         .file = text(kFile, kEarlier),
+         .backup = text(kBackup, kLater),
+         .source = Source::Backup,
+         .notice = Notice::FromBackup,
+         .corrupted = true},
+        {.what = "file newer than the backup",
+         .main = text("{oops"),
+         .file = text(kFile, kLater),
+         .backup = text(kBackup, kEarlier),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        // The backup damaged.
+        {.what = "backup damaged, good file",
+         .main = text("[1,2,3]"),
+         .file = text(kFile),
+         .backup = damagedBackup,
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true},
+        {.what = "every copy damaged",
+         .main = text("{oops"),
+         .file = text("{}"),
+         .backup = damagedBackup,
+         .source = Source::None,
+         .notice = Notice::Lost,
+         .corrupted = true},
+        {.what = "main entry and backup damaged, no file",
+         .main = text(kHeldAsText),
+         .backup = text(kCutInHalf),
+         .source = Source::None,
+         .notice = Notice::Lost,
+         .corrupted = true},
+        // Outside the native shell there is no file.
+        {.what = "outside the shell: backup",
+         .main = text("null"),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::Backup,
+         .notice = Notice::FromBackup,
+         .corrupted = true,
+         .inShell = false},
+        {.what = "outside the shell: main entry",
+         .main = text(kMain, kEarlier),
+         .file = text(kFile, kLater),
+         .source = Source::Main,
+         .notice = Notice::None,
+         .inShell = false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dataDir());
         auto store = arrange(c.main, c.file, c.backup);
-        const auto outcome = test::await(loadLedger(*store, c.inShell ? &shell : nullptr));
-        LoadOutcome expected{c.state ? std::optional<Json>(Json::parse(*c.state)) : std::nullopt, c.recovered,
-                             c.corrupted};
+        CommandSurface* inShell = c.inShell ? &shell : nullptr;
+
+        const auto outcome = test::await(loadLedger(*store, inShell));
+        const std::map<Source, std::string> texts = {
+            {Source::Main, kMain}, {Source::File, kFile}, {Source::Backup, kBackup}};
+        const std::map<Source, std::optional<std::string>> recovered = {{Source::None, std::nullopt},
+                                                                        {Source::Main, std::nullopt},
+                                                                        {Source::File, "file"},
+                                                                        {Source::Backup, "backup"}};
+        const LoadOutcome expected{
+            c.source == Source::None ? std::nullopt : std::optional<Json>(Json::parse(texts.at(c.source))),
+            recovered.at(c.source), c.corrupted};
         EXPECT_EQ(outcome, expected) << "got " << describe(outcome) << "\nwant " << describe(expected);
+
+        notices.clear();
+        recoveryNotice(inShell, outcome);
+        const auto message = noticeText(c.notice);
+        std::vector<Json> expectedNotices;
+        if (message && c.inShell) {
+            expectedNotices.push_back(Json{{"title", "Chronar — obnova dat"}, {"message", *message}});
+        }
+        EXPECT_EQ(notices, expectedNotices);
+        if (!c.inShell) {
+            EXPECT_EQ(recoveryMessage(outcome), message);
+        }
+
+        // The first save after the load: a good main entry becomes the backup, anything else
+        // leaves the backup as it was.
+        saveLedger(*store, inShell, kNew);
+        if (c.main.slot != Slot::Broken) {
+            EXPECT_EQ(entry(*store, kStateKey), kNew);
+            std::optional<std::string> backupBefore;
+            if (c.backup.slot == Slot::Text) {
+                backupBefore = c.backup.text;
+            }
+            EXPECT_EQ(entry(*store, kStateBackupKey), c.main.text == kMain ? kMain : backupBefore);
+        }
+        if (c.inShell && c.file.slot != Slot::Broken) {
+            EXPECT_EQ(test::readFile(dataDir() / kStateFileName), kNew);
+        }
     }
-    EXPECT_TRUE(notices.empty()) << "load itself gives no notice";
 }
 
-TEST_F(PersistenceTest, SaveKeepsTheLastValidDistinctStateAsBackup) {
+TEST_F(PersistenceTest, SaveKeepsTheLastGoodDistinctStateAsBackupWithItsTime) {
     struct Case {
         std::string what;
         Content main, backup;
-        std::string saved;
         std::optional<std::string> backupAfter;
+        std::optional<std::int64_t> backupSavedAtAfter;
     };
     const std::vector<Case> cases = {
-        {"first save", absent(), absent(), kB, {}},
-        {"previous state becomes the backup", text(kA), text(kC), kB, kA},
-        {"same state again: backup unchanged", text(kB), text(kA), kB, kA},
-        {"damaged main never overwrites the backup", text("{oops"), text(kA), kB, kA},
-        {"damaged main, no backup yet", text("{oops"), absent(), kB, {}},
+        {"first save", absent(), absent(), {}, {}},
+        {"previous state becomes the backup", text(kMain, kEarlier), text(kBackup, 1), kMain, kEarlier},
+        {"previous state without a time", text(kMain), text(kBackup, 1), kMain, {}},
+        {"same state again: backup unchanged", text(kNew, kEarlier), text(kBackup, 1), kBackup, 1},
+        {"invalid JSON never overwrites the backup", text("{oops"), text(kBackup, 1), kBackup, 1},
+        {"JSON that is no state never overwrites the backup", text("[1,2,3]"), text(kBackup, 1), kBackup, 1},
+        {"a mistyped field neither", text(kHeldAsText), text(kBackup, 1), kBackup, 1},
+        {"damaged main, no backup yet", text("null"), absent(), {}, {}},
     };
     for (const bool inShell : {true, false}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what + (inShell ? " (shell)" : " (no shell)"));
             fs::remove_all(dataDir());
             auto store = arrange(c.main, absent(), c.backup);
-            saveLedger(*store, inShell ? &shell : nullptr, c.saved);
+            const auto before = std::chrono::system_clock::now();
+            saveLedger(*store, inShell ? &shell : nullptr, kNew);
+            const auto after = std::chrono::system_clock::now();
 
-            const auto main = store->get(kStateKey);
-            EXPECT_EQ(main.status, StoreRead::Status::Ok);
-            EXPECT_EQ(main.value, c.saved);
-            const auto backup = store->get(kStateBackupKey);
-            EXPECT_EQ(backup.ok() ? std::optional<std::string>(backup.value) : std::nullopt, c.backupAfter);
+            EXPECT_EQ(entry(*store, kStateKey), kNew);
+            const auto savedAt = entry(*store, kStateSavedAtKey);
+            ASSERT_TRUE(savedAt);
+            const std::int64_t ms = std::stoll(*savedAt);
+            using std::chrono::duration_cast, std::chrono::milliseconds;
+            EXPECT_GE(ms, duration_cast<milliseconds>(before.time_since_epoch()).count());
+            EXPECT_LE(ms, duration_cast<milliseconds>(after.time_since_epoch()).count());
+
+            EXPECT_EQ(entry(*store, kStateBackupKey), c.backupAfter);
+            const auto backupAt = entry(*store, kStateBackupSavedAtKey);
+            EXPECT_EQ(backupAt ? std::optional<std::int64_t>(std::stoll(*backupAt)) : std::nullopt,
+                      c.backupSavedAtAfter);
             if (inShell) {
-                EXPECT_EQ(test::readFile(dataDir() / kStateFileName), c.saved);
+                EXPECT_EQ(test::readFile(dataDir() / kStateFileName), kNew);
             } else {
                 EXPECT_FALSE(fs::exists(dataDir() / kStateFileName));
             }
@@ -158,47 +523,92 @@ TEST_F(PersistenceTest, SaveKeepsTheLastValidDistinctStateAsBackup) {
 
 TEST_F(PersistenceTest, SaveFailuresAreSilentAndTheFileStillGetsItsCopy) {
     auto store = arrange(broken(), absent(), absent());
-    EXPECT_NO_THROW(saveLedger(*store, &shell, kB));
-    EXPECT_EQ(test::readFile(dataDir() / kStateFileName), kB);
+    EXPECT_NO_THROW(saveLedger(*store, &shell, kFile));
+    EXPECT_EQ(test::readFile(dataDir() / kStateFileName), kFile);
 
     // And a failing file write (a directory in the temporary file's place) is silent too.
     fs::remove_all(dataDir());
     auto good = arrange(absent(), absent(), absent());
     fs::create_directories(dataDir() / kStateTempFileName);
-    EXPECT_NO_THROW(saveLedger(*good, &shell, kA));
-    EXPECT_EQ(good->get(kStateKey).value, kA);
+    EXPECT_NO_THROW(saveLedger(*good, &shell, kMain));
+    EXPECT_EQ(good->get(kStateKey).value, kMain);
     EXPECT_FALSE(fs::exists(dataDir() / kStateFileName));
 }
 
+// Saves run every few seconds: a failure that lasts writes one line when it starts and one when
+// saving works again, for the store and for the state file each.
+TEST_F(PersistenceTest, LastingSaveFailuresAreLoggedOnceAndTheirEndOnce) {
+    setupLogging(logFile().parent_path(), kLogMaxBytes, false);
+    auto store = arrange(text(kMain), absent(), absent());
+    const auto count = [&](const std::string& line) {
+        shellLog()->flush();
+        const std::string log = test::readFile(logFile());
+        std::size_t n = 0;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const std::string storeFails = "[warning] writing the local store fails: disk full";
+    const std::string storeWorks = "[info] writing the local store works again";
+    const std::string fileFails = "[warning] saving the state file fails: Is a directory";
+    const std::string fileWorks = "[info] saving the state file works again";
+
+    breakStoreWrites();
+    fs::create_directories(dataDir() / kStateTempFileName);
+    for (int i = 0; i < 5; ++i) {
+        saveLedger(*store, &shell, stateHolding(3602 + i));
+    }
+    EXPECT_EQ(entry(*store, kStateKey), kMain) << "the writes did fail";
+    EXPECT_FALSE(fs::exists(dataDir() / kStateFileName));
+    EXPECT_EQ(count(storeFails), 1u);
+    EXPECT_EQ(count(fileFails), 1u);
+    EXPECT_EQ(count(storeWorks), 0u);
+    EXPECT_EQ(count(fileWorks), 0u);
+
+    mendStoreWrites();
+    fs::remove(dataDir() / kStateTempFileName);
+    for (int i = 0; i < 3; ++i) {
+        saveLedger(*store, &shell, stateHolding(3610 + i));
+    }
+    EXPECT_EQ(entry(*store, kStateKey), stateHolding(3612));
+    EXPECT_EQ(test::readFile(dataDir() / kStateFileName), stateHolding(3612));
+    EXPECT_EQ(count(storeFails), 1u);
+    EXPECT_EQ(count(fileFails), 1u);
+    EXPECT_EQ(count(storeWorks), 1u);
+    EXPECT_EQ(count(fileWorks), 1u);
+
+    // A new failure is a new run.
+    breakStoreWrites();
+    saveLedger(*store, &shell, kNew);
+    saveLedger(*store, &shell, kFile);
+    EXPECT_EQ(count(storeFails), 2u);
+    EXPECT_EQ(count(fileFails), 1u);
+}
+
 TEST_F(PersistenceTest, RecoveryNoticeTexts) {
-    const std::string recoveredHead =
-        "Uložená data se nepodařilo načíst z hlavního úložiště, ale Chronar je obnovil ze zálohy (";
-    const std::string recoveredTail = ").\n\nZkontroluj prosím, že seznam požadavků a naběhané časy sedí.";
-    const std::string lost =
-        "Uložená data byla poškozena a nepodařilo se je obnovit ze žádné zálohy.\n\n"
-        "Chronar začíná s prázdným seznamem. Rozdělaný čas z minulé relace už bohužel není k "
-        "dispozici.";
     struct Case {
         LoadOutcome outcome;
-        std::optional<std::string> message;
+        Notice notice;
     };
     const std::vector<Case> cases = {
-        {{Json::object(), "file", true}, recoveredHead + "souboru state.json" + recoveredTail},
-        {{Json::object(), "file", false}, recoveredHead + "souboru state.json" + recoveredTail},
-        {{Json::object(), "backup", true}, recoveredHead + "záložní kopie" + recoveredTail},
-        {{std::nullopt, std::nullopt, true}, lost},
-        {{std::nullopt, std::nullopt, false}, std::nullopt},
-        {{Json::object(), std::nullopt, false}, std::nullopt},
+        {{Json::object(), "file", true}, Notice::FromFile},
+        {{Json::object(), "file", false}, Notice::FromFile},
+        {{Json::object(), "backup", true}, Notice::FromBackup},
+        {{std::nullopt, std::nullopt, true}, Notice::Lost},
+        {{std::nullopt, std::nullopt, false}, Notice::None},
+        {{Json::object(), std::nullopt, false}, Notice::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c.outcome));
-        EXPECT_EQ(recoveryMessage(c.outcome), c.message);
+        const auto message = noticeText(c.notice);
+        EXPECT_EQ(recoveryMessage(c.outcome), message);
 
         notices.clear();
         recoveryNotice(&shell, c.outcome);
-        if (c.message) {
+        if (message) {
             ASSERT_EQ(notices.size(), 1u);
-            EXPECT_EQ(notices[0], (Json{{"title", "Chronar — obnova dat"}, {"message", *c.message}}));
+            EXPECT_EQ(notices[0], (Json{{"title", "Chronar — obnova dat"}, {"message", *message}}));
         } else {
             EXPECT_TRUE(notices.empty());
         }

@@ -106,3 +106,68 @@ TEST_F(LocalStoreTest, StoreLockedByAnotherProgramFailsUntilReleased) {
     }
     QSqlDatabase::removeDatabase(name);
 }
+
+namespace {
+
+// Runs statements on the store's file through a connection of its own, as another program would.
+void otherProgram(const fs::path& file, const std::vector<std::pair<QString, QByteArray>>& statements) {
+    const QString name = "other-program";
+    {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QString::fromStdString(file.string()));
+        ASSERT_TRUE(db.open());
+        for (const auto& [sql, bound] : statements) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            if (!bound.isNull()) {
+                q.addBindValue(bound);
+            }
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+TEST_F(LocalStoreTest, WriteMakesEveryChangeOrNone) {
+    const auto file = path("localstore.sqlite3");
+    LocalStore store(file);
+    ASSERT_TRUE(store.set("a", "1"));
+    ASSERT_TRUE(store.set("b", "2"));
+    EXPECT_TRUE(store.write({{"a", "10"}, {"b", std::nullopt}, {"c", "3"}}));
+    EXPECT_EQ(store.get("a").value, "10");
+    EXPECT_EQ(store.get("b").status, Status::Absent);
+    EXPECT_EQ(store.get("c").value, "3");
+
+    // The last of the changes fails: the first ones are undone.
+    otherProgram(file, {{"CREATE TRIGGER no_z BEFORE INSERT ON kv WHEN NEW.key = 'z' "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+                         {}}});
+    EXPECT_FALSE(store.write({{"a", "11"}, {"c", std::nullopt}, {"z", "1"}}));
+    EXPECT_EQ(store.get("a").value, "10");
+    EXPECT_EQ(store.get("c").value, "3");
+    EXPECT_EQ(store.get("z").status, Status::Absent);
+    // And the store goes on working.
+    EXPECT_TRUE(store.write({{"a", "12"}}));
+    EXPECT_EQ(store.get("a").value, "12");
+}
+
+// An entry that another program (or a damaged disk) left with bytes that aren't UTF-8 reads as
+// those very bytes, so that its reader can tell it is damaged.
+TEST_F(LocalStoreTest, ReadsTheStoredBytesAsTheyAre) {
+    const auto file = path("localstore.sqlite3");
+    LocalStore store(file);
+    ASSERT_TRUE(store.set("k", "placeholder"));
+    const std::string bytes = "{\"desc\":\"V\xFDvoj \xC3\x28\"}";
+    otherProgram(
+        file, {{"UPDATE kv SET value = CAST(? AS TEXT) WHERE key = 'k'", QByteArray::fromStdString(bytes)}});
+    const auto read = store.get("k");
+    EXPECT_EQ(read.status, Status::Ok);
+    EXPECT_EQ(read.value, bytes);
+
+    const std::string text = "Oprava „uvozovek“ — ✓";
+    ASSERT_TRUE(store.set("k", text));
+    EXPECT_EQ(store.get("k").value, text);
+}

@@ -75,6 +75,52 @@ TEST_F(ServicesTest, LinksGoToTheOpenerVerbatimAndItsFailuresAreIgnored) {
     }
 }
 
+// Only web, mail and phone links reach the opener; whatever handles other schemes (local files,
+// other programs' links) is never started by this command.
+TEST_F(ServicesTest, OpenExternalOpensOnlyWebMailAndPhoneLinks) {
+    const std::string notUrl = "open_external: not a URL with a scheme";
+    const auto scheme = [](const std::string& name) {
+        return "open_external: the scheme \"" + name + "\" is not opened (only http, https, mailto and tel)";
+    };
+    const struct {
+        std::string url;
+        std::string refusal; // empty: opened
+    } cases[] = {
+        {"https://accounts.google.com/o/oauth2/v2/auth?a=1&b=%20", ""},
+        {"http://127.0.0.1:8080/callback", ""},
+        {"HTTPS://EXAMPLE.COM/", ""},
+        {"mailto:podpora@example.cz?subject=Chronar", ""},
+        {"tel:+420123456789", ""},
+        {"file:///etc/passwd", scheme("file")},
+        {"javascript:alert(1)", scheme("javascript")},
+        {"brix://T123", scheme("brix")},
+        {"data:text/html,<b>x</b>", scheme("data")},
+        {"ssh://host", scheme("ssh")},
+        {"httpsx://example.com", scheme("httpsx")},
+        {"https+x://example.com", scheme("https+x")},
+        {"/etc/passwd", notUrl},
+        {"", notUrl},
+        {"https", notUrl},
+        {"-a https://example.com", notUrl},
+        {" https://example.com", notUrl},
+        {"ht tp://example.com", notUrl},
+        {"1http://example.com", notUrl},
+        {"https://example.com/\n--new-window", "open_external: the URL contains a control character"},
+        {std::string("https://example.com/\0x", 22), "open_external: the URL contains a control character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        if (c.refusal.empty()) {
+            EXPECT_EQ(call("open_external", {{"url", c.url}}), Json(nullptr));
+            EXPECT_EQ(opened, std::vector<std::string>{c.url});
+        } else {
+            EXPECT_EQ(failure("open_external", {{"url", c.url}}), c.refusal);
+            EXPECT_TRUE(opened.empty());
+        }
+    }
+}
+
 TEST_F(ServicesTest, OpenLogOpensTheFileOrElseTheNewDirectory) {
     logDir = root() / "state" / "cz.chronar.app" / "logs";
 

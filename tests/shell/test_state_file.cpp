@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace chronar;
 namespace fs = std::filesystem;
 
@@ -98,4 +101,24 @@ TEST_F(StateFileTest, FailuresAnswerTheSystemsText) {
     dataDir.reset();
     EXPECT_EQ(failure("state_file_read"), "the home directory is unknown");
     EXPECT_EQ(failure("state_file_write", {{"json", "{}"}}), "the home directory is unknown");
+}
+
+TEST_F(StateFileTest, SavedAtIsTheFilesModificationTime) {
+    dataDir = root() / "share" / "cz.chronar.app";
+    EXPECT_EQ(call("state_file_saved_at"), Json(nullptr));
+    EXPECT_FALSE(fs::exists(root() / "share")) << "asking creates nothing";
+
+    call("state_file_write", {{"json", "{}"}});
+    const std::int64_t ms = 1'767'600'000'123;
+    const timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000 + 999'999},
+                               {ms / 1000, (ms % 1000) * 1'000'000 + 999'999}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (*dataDir / "state.json").c_str(), times, 0), 0);
+    EXPECT_EQ(call("state_file_saved_at"), Json(ms));
+
+    dataDir = root() / "dir";
+    fs::create_directories(*dataDir / "state.json");
+    EXPECT_EQ(failure("state_file_saved_at"), "state.json is not a file");
+    dataDir = root() / "file";
+    test::writeFile(root() / "file", "x");
+    EXPECT_EQ(failure("state_file_saved_at"), "Not a directory");
 }
