@@ -555,8 +555,10 @@ std::optional<std::string> fieldsProblem(const ordered_json& obj, const std::str
         return where + " is not an object";
     for (const FieldRule& rule : rules) {
         const ordered_json* v = jsonMember(obj, rule.key);
-        if (!v) {
-            if (rule.need == Need::Required)
+        // An optional field written as null is an absent one (the reader takes it so too); a
+        // whole ledger is not thrown away over it.
+        if (!v || (v->is_null() && rule.need == Need::Optional)) {
+            if (!v && rule.need == Need::Required)
                 return where + "." + rule.key + " is missing";
             continue;
         }

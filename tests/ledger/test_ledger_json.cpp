@@ -148,6 +148,11 @@ TEST(LedgerJson, StatesTheProgramWritesAreGoodStoredStates) {
     };
     for (const char* text : older)
         EXPECT_EQ(ledgerStateProblem(ordered_json::parse(text)), std::nullopt) << text;
+    // An optional field written as null reads as absent.
+    const char* nullTask =
+        R"({"requests":[{"id":"a","tno":"T1","project":"P","desc":"D","held":5,"logged":0,"days":[],)"
+        R"("status":"active","task":null}],"history":[],"paused":false})";
+    EXPECT_EQ(ledgerStateProblem(ordered_json::parse(nullTask)), std::nullopt);
 }
 
 // JSON that is not a ledger state is named for the first thing wrong with it.
@@ -177,7 +182,7 @@ TEST(LedgerJson, DamagedStatesNameTheirProblem) {
         {with(R"("logged":7)", R"("logged":null)"), "requests[0].logged is not a number"},
         {with(R"("id":"a",)", ""), "requests[0].id is missing"},
         {with(R"("desc":"D","held")", R"("desc":4,"held")"), "requests[0].desc is not a text"},
-        {with(R"("status":"active")", R"("status":"active","task":null)"), "requests[0].task is not a text"},
+        {with(R"("status":"active")", R"("status":"active","task":7)"), "requests[0].task is not a text"},
         {with(R"("status":"active")", R"("status":true)"), "requests[0].status is not a text"},
         {with(R"([{"date":"2024-01-01","weight":1},{"date":"2024-01-02","weight":1}])",
               R"({"2024-01-01":1})"),
