@@ -105,6 +105,7 @@ void AlertView::applyLook() {
         return;
     }
     masked_ = masked;
+    blink_.setInterval(masked_ ? kMaskedBlinkFrameMs : kBlinkFrameMs);
     if (masked_) {
         hooks_.setOpacity(1.0);
         hooks_.setMask(bandRegion(size()));

@@ -35,6 +35,9 @@ public:
     static constexpr int kBlinkMs = 1050;
     // A blink step: the window's opacity with a compositor, the band's colour without.
     static constexpr int kBlinkFrameMs = 50;
+    // Without a compositor each step is a repaint of the band (about 0.75 ms of CPU here, nearly all
+    // of it the cost of a repaint at all): 10 steps a second keep the blinking frame under 1 % of a core.
+    static constexpr int kMaskedBlinkFrameMs = 100;
 
     // What the view does to its window; the defaults act on the view's own top-level window.
     struct WindowHooks {

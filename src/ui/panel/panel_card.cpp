@@ -151,10 +151,11 @@ protected:
 };
 
 // The status dot: 8 x 8 in the status colour with a 3 px ring, pulsing while time is collected.
-// The pulse steps 20 times a second on a coarse timer, and only while the dot can be seen.
+// The pulse steps 10 times a second on a coarse timer, and only while the dot can be seen: each step
+// is a repaint, and a repaint costs about as much as the tick itself.
 class PanelCard::StatusDot : public QWidget {
 public:
-    static constexpr int kStepMs = 50;
+    static constexpr int kStepMs = 100;
 
     explicit StatusDot(QWidget* parent) : QWidget(parent) {
         setFixedSize(14, 14);
