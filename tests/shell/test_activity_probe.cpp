@@ -231,16 +231,58 @@ TEST(ScreenSaverProbe, ActiveScreenSaverCountsAsAway) {
     EXPECT_TRUE(probe.waitForAway(0));
 }
 
-TEST(MutterProbe, IdleTimeFromMutterWithoutX11) {
-    test::PrivateBus bus;
-    ASSERT_TRUE(bus.ok()) << bus.error();
+// Mutter's idle monitor on a private session bus, answering 42.999 s.
+bool startMutter(test::PrivateBus& bus) {
     const QString service = QStringLiteral("org.gnome.Mutter.IdleMonitor");
     const QString path = QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core");
-    ASSERT_TRUE(bus.startMock({service, path, service}, service)) << bus.error();
+    if (!bus.startMock({service, path, service}, service)) {
+        return false;
+    }
     const QDBusMessage added = bus.call(service, path, kMock, QStringLiteral("AddMethod"),
                                         {QString(), QStringLiteral("GetIdletime"), QString(),
                                          QStringLiteral("t"), QStringLiteral("ret = 42999")});
-    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    return added.type() == QDBusMessage::ReplyMessage;
+}
+
+// A Wayland session whose compositor isn't there (no socket of that name).
+ActivitySources waylandSession(const QString& sessionBus, const QString& x11Display) {
+    ActivitySources sources{QString(), sessionBus, x11Display};
+    sources.waylandSession = true;
+    sources.waylandDisplay = QStringLiteral("chronar-test-no-compositor");
+    return sources;
+}
+
+TEST(IdleSourceChoice, FollowsTheSession) {
+    struct Case {
+        bool wayland, x11, mutter, extIdleNotify;
+        IdleSource expected;
+    };
+    const Case cases[] = {
+        {false, true, false, false, IdleSource::X11ScreenSaver},
+        {false, true, true, true, IdleSource::X11ScreenSaver},
+        {false, false, true, false, IdleSource::MutterIdleMonitor},
+        {false, false, false, true, IdleSource::None},
+        {false, false, false, false, IdleSource::None},
+        // Wayland: XWayland's extension is never the answer, whatever else is there.
+        {true, true, false, false, IdleSource::None},
+        {true, true, true, false, IdleSource::MutterIdleMonitor},
+        {true, true, true, true, IdleSource::MutterIdleMonitor},
+        {true, true, false, true, IdleSource::ExtIdleNotify},
+        {true, false, false, true, IdleSource::ExtIdleNotify},
+        {true, false, false, false, IdleSource::None},
+    };
+    for (const Case& c : cases) {
+        const IdleSource chosen = chooseIdleSource({c.wayland, c.x11, c.mutter, c.extIdleNotify});
+        EXPECT_EQ(chosen, c.expected)
+            << "wayland " << c.wayland << ", x11 " << c.x11 << ", mutter " << c.mutter << ", ext-idle-notify "
+            << c.extIdleNotify << ": " << idleSourceName(chosen);
+    }
+}
+
+TEST(MutterProbe, IdleTimeFromMutterWithoutX11) {
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.ok()) << bus.error();
+    ASSERT_TRUE(startMutter(bus)) << bus.error();
 
     ProbeHarness probe({QString(), bus.address(), QString()});
     probe.start();
@@ -274,4 +316,37 @@ TEST(X11Probe, IdleGrowsUntilTheNextInput) {
                             {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")}));
     EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 0; }, 10000))
         << "input brings it back to 0: " << probe.lastOf("idle-secs");
+}
+
+// On a Wayland session the X display is XWayland's, blind to input in Wayland windows.
+TEST(WaylandProbe, MutterAndNotTheX11Display) {
+    test::VirtualDisplay display({640, 480});
+    ASSERT_TRUE(display.ready()) << display.error();
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.ok()) << bus.error();
+    ASSERT_TRUE(startMutter(bus)) << bus.error();
+
+    ProbeHarness probe(waylandSession(bus.address(), display.name()));
+    probe.start();
+    probe.nextAway(3);
+    for (std::size_t i = 0; i < probe.readings.size(); i += 2) {
+        EXPECT_EQ(probe.readings[i].second, 42u) << "reading " << i / 2;
+    }
+}
+
+TEST(WaylandProbe, ZerosWhenOnlyTheX11DisplayIsThere) {
+    test::VirtualDisplay display({640, 480});
+    ASSERT_TRUE(display.ready()) << display.error();
+    const auto period = std::chrono::milliseconds(100);
+    ProbeHarness x11({QString(), QString(), display.name()}, period);
+    ProbeHarness wayland(waylandSession(QString(), display.name()), period);
+    x11.start();
+    wayland.start();
+    // The same display, read as an X11 session, shows the idle time the Wayland probe must not.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return x11.lastOf("idle-secs") != UINT64_MAX && x11.lastOf("idle-secs") >= 2; }, 15000));
+    wayland.nextAway();
+    for (const auto& [name, value] : wayland.readings) {
+        EXPECT_EQ(value, 0u) << name;
+    }
 }

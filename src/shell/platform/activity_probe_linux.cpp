@@ -1,5 +1,6 @@
-// The activity probe's readings on Linux: idle time from X11 (or from Mutter where there is no X11
-// display), locking from logind's LockedHint of this session and from org.freedesktop.ScreenSaver.
+// The activity probe's readings on Linux: idle time from the X11 screen-saver extension on X11
+// sessions, from Mutter's idle monitor on GNOME and from nothing else; locking from logind's
+// LockedHint of this session and from org.freedesktop.ScreenSaver.
 #include "shell/activity_probe.h"
 
 #include "shell/logging.h"
@@ -47,12 +48,18 @@ std::optional<QString> objectPathReply(const QDBusMessage& reply) {
 class LinuxSensors final : public QObject, public ActivitySensors {
     Q_OBJECT
 public:
-    LinuxSensors(const ActivitySources& sources, std::function<void(bool)> lockChanged)
-        : lockChanged_(std::move(lockChanged)),
+    LinuxSensors(const ActivitySources& sources, std::function<void(bool)> lockChanged,
+                 std::function<std::int64_t()> clock)
+        : lockChanged_(std::move(lockChanged)), clock_(std::move(clock)),
           systemName_(QStringLiteral("chronar-probe-system-%1").arg(reinterpret_cast<quintptr>(this))),
           sessionName_(QStringLiteral("chronar-probe-session-%1").arg(reinterpret_cast<quintptr>(this))) {
-        if (!sources.x11Display.isEmpty()) {
+        IdleFacts facts;
+        facts.waylandSession = sources.waylandSession;
+        // On a Wayland session the display is XWayland's: its extension would call a user typing
+        // in a Wayland window idle, so it isn't even opened.
+        if (!sources.waylandSession && !sources.x11Display.isEmpty()) {
             x11_ = X11IdleReader::open(sources.x11Display.toStdString());
+            facts.x11Display = x11_ != nullptr;
         }
         if (!sources.systemBus.isEmpty()) {
             system_ = QDBusConnection::connectToBus(sources.systemBus, systemName_);
@@ -64,10 +71,18 @@ public:
             session_ = QDBusConnection::connectToBus(sources.sessionBus, sessionName_);
             if (session_->isConnected()) {
                 watchScreenSaver();
+                if (!facts.x11Display) {
+                    facts.mutter = mutterAnswers();
+                }
             }
         }
-        shellLog()->info("activity probe: idle from {}, lock from {}{}",
-                         x11_ ? "X11" : (session_ && session_->isConnected() ? "Mutter" : "nothing"),
+        idleSource_ = chooseIdleSource(facts);
+        if (idleSource_ != IdleSource::X11ScreenSaver) {
+            x11_.reset();
+        }
+        shellLog()->info("activity probe: {} session, idle from {}{}, lock from {}{}",
+                         sources.waylandSession ? "Wayland" : "X11", idleSourceName(idleSource_),
+                         idleSource_ == IdleSource::None ? " (idle stays 0)" : "",
                          sessionPath_.isEmpty() ? "no logind session"
                                                 : "logind " + sessionPath_.toStdString(),
                          session_ && session_->isConnected() ? " and the screen saver" : "");
@@ -85,22 +100,24 @@ public:
     }
 
     std::uint64_t idleSeconds() override {
-        if (x11_) {
+        switch (idleSource_) {
+        case IdleSource::X11ScreenSaver:
             if (auto ms = x11_->idleMs()) {
                 return *ms / 1000;
             }
             return 0;
-        }
-        if (session_ && session_->isConnected()) {
-            const QDBusMessage reply = session_->call(mutterCall_, QDBus::Block, kIdleCallTimeoutMs);
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                return reply.arguments().constFirst().toULongLong() / 1000;
-            }
+        case IdleSource::MutterIdleMonitor:
+            return mutterIdleMs(kIdleCallTimeoutMs).value_or(0) / 1000;
+        case IdleSource::ExtIdleNotify:
+        case IdleSource::None:
+            break;
         }
         return 0;
     }
 
     bool locked() const override { return logindLocked_ || screenSaverActive_; }
+
+    IdleSource idleSource() const override { return idleSource_; }
 
 private Q_SLOTS:
     void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -157,6 +174,19 @@ private:
         logindLocked_ = readLockedHint().value_or(false);
     }
 
+    std::optional<std::uint64_t> mutterIdleMs(int timeoutMs) {
+        if (!session_ || !session_->isConnected()) {
+            return std::nullopt;
+        }
+        const QDBusMessage reply = session_->call(mutterCall_, QDBus::Block, timeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return std::nullopt;
+        }
+        return reply.arguments().constFirst().toULongLong();
+    }
+
+    bool mutterAnswers() { return mutterIdleMs(kSetupCallTimeoutMs).has_value(); }
+
     void watchScreenSaver() {
         // Any path: desktops publish the interface under more than one.
         session_->connect(kScreenSaver, QString(), kScreenSaver, QStringLiteral("ActiveChanged"), this,
@@ -184,6 +214,8 @@ private:
     }
 
     std::function<void(bool)> lockChanged_;
+    std::function<std::int64_t()> clock_;
+    IdleSource idleSource_ = IdleSource::None;
     QString systemName_;
     QString sessionName_;
     std::optional<QDBusConnection> system_;
@@ -212,12 +244,16 @@ ActivitySources sessionActivitySources() {
         }
     }
     sources.x11Display = qEnvironmentVariable("DISPLAY");
+    sources.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
+    sources.waylandSession = !sources.waylandDisplay.isEmpty() ||
+                             qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland");
     return sources;
 }
 
 std::unique_ptr<ActivitySensors> makeActivitySensors(const ActivitySources& sources,
-                                                     std::function<void(bool locked)> lockChanged) {
-    return std::make_unique<LinuxSensors>(sources, std::move(lockChanged));
+                                                     std::function<void(bool locked)> lockChanged,
+                                                     std::function<std::int64_t()> clock) {
+    return std::make_unique<LinuxSensors>(sources, std::move(lockChanged), std::move(clock));
 }
 
 } // namespace chronar
