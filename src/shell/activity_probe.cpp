@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace chronar {
@@ -36,6 +37,24 @@ const char* idleSourceName(IdleSource source) {
         break;
     }
     return "nothing";
+}
+
+void IdleNotifyClock::idled(std::int64_t nowMs) {
+    if (!idledAt_) {
+        idledAt_ = nowMs;
+    }
+}
+
+void IdleNotifyClock::resumed() {
+    idledAt_.reset();
+}
+
+std::uint64_t IdleNotifyClock::idleSeconds(std::int64_t nowMs) const {
+    if (!idledAt_) {
+        return 0;
+    }
+    const std::int64_t idleMs = timeoutMs_ + std::max<std::int64_t>(0, nowMs - *idledAt_);
+    return static_cast<std::uint64_t>(idleMs / 1000);
 }
 
 void AwayClock::setLocked(bool locked, std::int64_t nowMs) {

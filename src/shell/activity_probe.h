@@ -26,7 +26,7 @@ struct ActivitySources {
     // A Wayland session (its compositor's idle notifications, or Mutter's), in which the X11
     // display is XWayland's and sees only input to X11 windows.
     bool waylandSession = false;
-    QString waylandDisplay; // empty: libwayland's default
+    QString waylandDisplay{}; // empty: libwayland's default
 };
 
 // The sources of this session: $DBUS_SYSTEM_BUS_ADDRESS (else the standard system socket),
@@ -68,6 +68,20 @@ public:
 std::unique_ptr<ActivitySensors> makeActivitySensors(const ActivitySources& sources,
                                                      std::function<void(bool locked)> lockChanged,
                                                      std::function<std::int64_t()> clock);
+
+// Idle time from a compositor's idle notifications, which say only "idle for the timeout now" and
+// "input again": the idle time counts from the first plus the timeout, and is 0 after the second.
+class IdleNotifyClock {
+public:
+    explicit IdleNotifyClock(std::int64_t timeoutMs) : timeoutMs_(timeoutMs) {}
+    void idled(std::int64_t nowMs);
+    void resumed();
+    std::uint64_t idleSeconds(std::int64_t nowMs) const;
+
+private:
+    std::int64_t timeoutMs_;
+    std::optional<std::int64_t> idledAt_;
+};
 
 // Away time from lock changes: counted from the moment the session became locked.
 class AwayClock {

@@ -1,4 +1,5 @@
 #include "shell/activity_probe.h"
+#include "support/fake_compositor.h"
 #include "support/private_bus.h"
 #include "support/qt_wait.h"
 #include "support/virtual_display.h"
@@ -349,4 +350,59 @@ TEST(WaylandProbe, ZerosWhenOnlyTheX11DisplayIsThere) {
     for (const auto& [name, value] : wayland.readings) {
         EXPECT_EQ(value, 0u) << name;
     }
+}
+
+TEST(IdleNotifyClock, CountsFromTheIdledEventPlusTheTimeout) {
+    IdleNotifyClock clock(1000);
+    EXPECT_EQ(clock.idleSeconds(5000), 0u) << "no idled event yet";
+    clock.idled(10'000);
+    const std::vector<std::pair<std::int64_t, std::uint64_t>> cases = {
+        {10'000, 1}, {10'999, 1}, {11'000, 2}, {69'000, 60}, {9'000, 1}};
+    for (const auto& [now, secs] : cases) {
+        EXPECT_EQ(clock.idleSeconds(now), secs) << now;
+    }
+    clock.idled(20'000);
+    EXPECT_EQ(clock.idleSeconds(21'000), 12u) << "a repeated idled event doesn't restart the count";
+    clock.resumed();
+    EXPECT_EQ(clock.idleSeconds(22'000), 0u) << "input again";
+    clock.resumed();
+    EXPECT_EQ(clock.idleSeconds(23'000), 0u);
+    clock.idled(40'000);
+    EXPECT_EQ(clock.idleSeconds(43'500), 4u) << "a new idle run counts from its own event";
+}
+
+// The compositor's idle notifications on a Wayland session without Mutter, from a stand-in compositor.
+TEST(WaylandProbe, IdleFromTheCompositorsNotificationsUntilItGoesAway) {
+    test::FakeCompositor compositor;
+    ASSERT_TRUE(compositor.ok()) << compositor.error();
+    ActivitySources sources;
+    sources.waylandSession = true;
+    sources.waylandDisplay = compositor.socketPath();
+    ProbeHarness probe(sources);
+    probe.start();
+    ASSERT_TRUE(test::waitUntil([&] { return compositor.notifications() == 1; }));
+    EXPECT_EQ(compositor.lastTimeoutMs(), 1000u);
+    probe.nextAway(2);
+    EXPECT_EQ(probe.lastOf("idle-secs"), 0u) << "not idle before the compositor says so";
+
+    compositor.setIdle(true);
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 1; }))
+        << "the notification's timeout is idle time already: " << probe.lastOf("idle-secs");
+    probe.now += 5500;
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 6; })) << probe.lastOf("idle-secs");
+
+    compositor.setIdle(false);
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 0; })) << "input again";
+    compositor.setIdle(true);
+    ASSERT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 1; }));
+    probe.now += 3000;
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 4; })) << probe.lastOf("idle-secs");
+
+    // Gone while idle: back to 0 for good, not the count of a run nobody ends any more.
+    compositor.stop();
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 0; })) << probe.lastOf("idle-secs");
+    probe.now += 10'000;
+    probe.nextAway(3);
+    EXPECT_EQ(probe.lastOf("idle-secs"), 0u);
+    EXPECT_TRUE(probe.alternates());
 }

@@ -1,9 +1,11 @@
 // The activity probe's readings on Linux: idle time from the X11 screen-saver extension on X11
-// sessions, from Mutter's idle monitor on GNOME and from nothing else; locking from logind's
+// sessions, on Wayland sessions from Mutter's idle monitor (GNOME) or from the compositor's
+// ext-idle-notify-v1 notifications (KDE Plasma, wlroots-based compositors); locking from logind's
 // LockedHint of this session and from org.freedesktop.ScreenSaver.
 #include "shell/activity_probe.h"
 
 #include "shell/logging.h"
+#include "shell/platform/wayland_idle.h"
 #include "shell/platform/x11_idle.h"
 
 #include <QDBusConnection>
@@ -13,6 +15,7 @@
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QVariantMap>
 
 #include <unistd.h>
@@ -34,6 +37,8 @@ const QString kMutterPath = QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core")
 // Calls made once at start may wait a little; the one made every second must not.
 constexpr int kSetupCallTimeoutMs = 2000;
 constexpr int kIdleCallTimeoutMs = 250;
+// The compositor says "idle" after this much time without input; the idle time counts on from there.
+constexpr std::uint32_t kIdleNotifyTimeoutMs = 1000;
 
 std::optional<QString> objectPathReply(const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
@@ -76,9 +81,22 @@ public:
                 }
             }
         }
+        if (sources.waylandSession && !facts.mutter) {
+            wayland_ = WaylandIdleNotifier::open(sources.waylandDisplay.toStdString(), kIdleNotifyTimeoutMs,
+                                                 std::chrono::milliseconds(kSetupCallTimeoutMs),
+                                                 [this](bool idle) { idleChanged(idle); });
+            facts.extIdleNotify = wayland_ != nullptr;
+        }
         idleSource_ = chooseIdleSource(facts);
         if (idleSource_ != IdleSource::X11ScreenSaver) {
             x11_.reset();
+        }
+        if (idleSource_ == IdleSource::ExtIdleNotify) {
+            waylandWatch_ = std::make_unique<QSocketNotifier>(wayland_->fd(), QSocketNotifier::Read);
+            QObject::connect(waylandWatch_.get(), &QSocketNotifier::activated, this,
+                             [this] { readWayland(); });
+        } else {
+            wayland_.reset();
         }
         shellLog()->info("activity probe: {} session, idle from {}{}, lock from {}{}",
                          sources.waylandSession ? "Wayland" : "X11", idleSourceName(idleSource_),
@@ -109,6 +127,9 @@ public:
         case IdleSource::MutterIdleMonitor:
             return mutterIdleMs(kIdleCallTimeoutMs).value_or(0) / 1000;
         case IdleSource::ExtIdleNotify:
+            // Whatever arrived since the last pass, should the watch not have woken us yet.
+            readWayland();
+            return wayland_ ? idleNotify_.idleSeconds(clock_()) : 0;
         case IdleSource::None:
             break;
         }
@@ -185,6 +206,26 @@ private:
         return reply.arguments().constFirst().toULongLong();
     }
 
+    void idleChanged(bool idle) {
+        if (idle) {
+            idleNotify_.idled(clock_());
+        } else {
+            idleNotify_.resumed();
+        }
+    }
+
+    void readWayland() {
+        if (!wayland_ || wayland_->dispatch()) {
+            return;
+        }
+        shellLog()->warn("activity probe: the Wayland compositor went away, idle stays 0");
+        waylandWatch_->setEnabled(false);
+        // Not deleted here: this may run inside its own signal.
+        waylandWatch_.release()->deleteLater();
+        wayland_.reset();
+        idleNotify_.resumed();
+    }
+
     bool mutterAnswers() { return mutterIdleMs(kSetupCallTimeoutMs).has_value(); }
 
     void watchScreenSaver() {
@@ -221,6 +262,9 @@ private:
     std::optional<QDBusConnection> system_;
     std::optional<QDBusConnection> session_;
     std::unique_ptr<X11IdleReader> x11_;
+    std::unique_ptr<WaylandIdleNotifier> wayland_;
+    std::unique_ptr<QSocketNotifier> waylandWatch_;
+    IdleNotifyClock idleNotify_{kIdleNotifyTimeoutMs};
     QDBusMessage mutterCall_;
     QString sessionPath_;
     bool logindLocked_ = false;
