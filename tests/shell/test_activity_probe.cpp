@@ -205,17 +205,28 @@ TEST(LogindProbe, ASessionLockedAtStartCountsFromTheStart) {
     EXPECT_TRUE(probe.waitForAway(3)) << probe.lastOf("away-secs");
 }
 
+void checkScreenSaverAway(const QString& service, const QString& path);
+
 TEST(ScreenSaverProbe, ActiveScreenSaverCountsAsAway) {
+    // The freedesktop screen saver, and GNOME's own, which has the same signal.
+    for (const QString& name : {kScreenSaver, QStringLiteral("org.gnome.ScreenSaver")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = QStringLiteral("/") + QString(name).replace(QLatin1Char('.'), QLatin1Char('/'));
+        checkScreenSaverAway(name, path);
+    }
+}
+
+void checkScreenSaverAway(const QString& service, const QString& path) {
     test::PrivateBus bus;
     ASSERT_TRUE(bus.ok()) << bus.error();
-    ASSERT_TRUE(bus.startMock({kScreenSaver, kScreenSaverPath, kScreenSaver}, kScreenSaver)) << bus.error();
-    bus.call(kScreenSaver, kScreenSaverPath, kMock, QStringLiteral("AddMethod"),
+    ASSERT_TRUE(bus.startMock({service, path, service}, service)) << bus.error();
+    bus.call(service, path, kMock, QStringLiteral("AddMethod"),
              {QString(), QStringLiteral("GetActive"), QString(), QStringLiteral("b"),
               QStringLiteral("ret = False")});
     const auto emitActive = [&](bool active) {
-        const QDBusMessage reply = bus.call(
-            kScreenSaver, kScreenSaverPath, kMock, QStringLiteral("EmitSignal"),
-            {kScreenSaver, QStringLiteral("ActiveChanged"), QStringLiteral("b"), QVariantList{active}});
+        const QDBusMessage reply =
+            bus.call(service, path, kMock, QStringLiteral("EmitSignal"),
+                     {service, QStringLiteral("ActiveChanged"), QStringLiteral("b"), QVariantList{active}});
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     };
 

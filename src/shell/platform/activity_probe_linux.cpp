@@ -31,6 +31,8 @@ const QString kLogindSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+// GNOME's own screen saver, asked only where logind tells nothing of the lock.
+const QString kGnomeScreenSaver = QStringLiteral("org.gnome.ScreenSaver");
 const QString kMutterService = QStringLiteral("org.gnome.Mutter.IdleMonitor");
 const QString kMutterPath = QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core");
 
@@ -136,7 +138,7 @@ public:
         return 0;
     }
 
-    bool locked() const override { return logindLocked_ || screenSaverActive_; }
+    bool locked() const override { return logindLocked_ || screenSaverActive_ || gnomeScreenSaverActive_; }
 
     IdleSource idleSource() const override { return idleSource_; }
 
@@ -155,6 +157,10 @@ private Q_SLOTS:
 
     void screenSaverActiveChanged(bool active) {
         update([&] { screenSaverActive_ = active; });
+    }
+
+    void gnomeScreenSaverActiveChanged(bool active) {
+        update([&] { gnomeScreenSaverActive_ = active; });
     }
 
 private:
@@ -192,7 +198,9 @@ private:
         // Listen first, then read, so that a change in between isn't lost.
         system_->connect(kLogindService, sessionPath_, kProperties, QStringLiteral("PropertiesChanged"), this,
                          SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
-        logindLocked_ = readLockedHint().value_or(false);
+        const auto hint = readLockedHint();
+        logindHint_ = hint.has_value();
+        logindLocked_ = hint.value_or(false);
     }
 
     std::optional<std::uint64_t> mutterIdleMs(int timeoutMs) {
@@ -238,6 +246,11 @@ private:
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             screenSaverActive_ = reply.arguments().constFirst().toBool();
         }
+        if (!logindHint_) {
+            session_->connect(kGnomeScreenSaver, QString(), kGnomeScreenSaver,
+                              QStringLiteral("ActiveChanged"), this,
+                              SLOT(gnomeScreenSaverActiveChanged(bool)));
+        }
         mutterCall_ = QDBusMessage::createMethodCall(kMutterService, kMutterPath, kMutterService,
                                                      QStringLiteral("GetIdletime"));
     }
@@ -269,6 +282,8 @@ private:
     QString sessionPath_;
     bool logindLocked_ = false;
     bool screenSaverActive_ = false;
+    bool logindHint_ = false;
+    bool gnomeScreenSaverActive_ = false;
 };
 
 } // namespace
