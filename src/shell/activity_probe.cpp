@@ -6,9 +6,56 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace chronar {
+
+IdleSource chooseIdleSource(const IdleFacts& facts) {
+    if (!facts.waylandSession) {
+        if (facts.x11Display) {
+            return IdleSource::X11ScreenSaver;
+        }
+        return facts.mutter ? IdleSource::MutterIdleMonitor : IdleSource::None;
+    }
+    // XWayland's screen-saver extension sees no input to Wayland windows: never asked here.
+    if (facts.mutter) {
+        return IdleSource::MutterIdleMonitor;
+    }
+    return facts.extIdleNotify ? IdleSource::ExtIdleNotify : IdleSource::None;
+}
+
+const char* idleSourceName(IdleSource source) {
+    switch (source) {
+    case IdleSource::X11ScreenSaver:
+        return "the X11 screen-saver extension";
+    case IdleSource::MutterIdleMonitor:
+        return "Mutter's idle monitor";
+    case IdleSource::ExtIdleNotify:
+        return "the compositor's idle notifications";
+    case IdleSource::None:
+        break;
+    }
+    return "nothing";
+}
+
+void IdleNotifyClock::idled(std::int64_t nowMs) {
+    if (!idledAt_) {
+        idledAt_ = nowMs;
+    }
+}
+
+void IdleNotifyClock::resumed() {
+    idledAt_.reset();
+}
+
+std::uint64_t IdleNotifyClock::idleSeconds(std::int64_t nowMs) const {
+    if (!idledAt_) {
+        return 0;
+    }
+    const std::int64_t idleMs = timeoutMs_ + std::max<std::int64_t>(0, nowMs - *idledAt_);
+    return static_cast<std::uint64_t>(idleMs / 1000);
+}
 
 void AwayClock::setLocked(bool locked, std::int64_t nowMs) {
     if (locked && !locked_) {
@@ -35,10 +82,13 @@ protected:
         const auto& options = probe_.options_;
         const auto clock = options.clock;
         AwayClock away;
-        auto sensors = makeActivitySensors(options.sources, [&](bool locked) {
-            away.setLocked(locked, clock());
-            Q_EMIT probe_.lockChanged(locked);
-        });
+        auto sensors = makeActivitySensors(
+            options.sources,
+            [&](bool locked) {
+                away.setLocked(locked, clock());
+                Q_EMIT probe_.lockChanged(locked);
+            },
+            clock);
         // Locked already: the away time counts from now, the earliest moment the probe knows of.
         if (sensors->locked()) {
             away.setLocked(true, clock());

@@ -21,13 +21,35 @@ namespace chronar {
 // Where the readings come from. An empty address or display means "not there": that reading stays 0.
 struct ActivitySources {
     QString systemBus;  // logind's LockedHint
-    QString sessionBus; // org.freedesktop.ScreenSaver, and Mutter's idle time without X11
-    QString x11Display; // the screen-saver extension's idle time
+    QString sessionBus; // org.freedesktop.ScreenSaver, and Mutter's idle time
+    QString x11Display; // the screen-saver extension's idle time, on X11 sessions only
+    // A Wayland session (its compositor's idle notifications, or Mutter's), in which the X11
+    // display is XWayland's and sees only input to X11 windows.
+    bool waylandSession = false;
+    QString waylandDisplay{}; // empty: libwayland's default
 };
 
 // The sources of this session: $DBUS_SYSTEM_BUS_ADDRESS (else the standard system socket),
-// $DBUS_SESSION_BUS_ADDRESS (else $XDG_RUNTIME_DIR/bus when it exists), $DISPLAY.
+// $DBUS_SESSION_BUS_ADDRESS (else $XDG_RUNTIME_DIR/bus when it exists), $DISPLAY, $WAYLAND_DISPLAY;
+// a Wayland session when $WAYLAND_DISPLAY is set or $XDG_SESSION_TYPE is "wayland".
 ActivitySources sessionActivitySources();
+
+// Where the idle time comes from.
+enum class IdleSource { X11ScreenSaver, MutterIdleMonitor, ExtIdleNotify, None };
+
+// What the probe finds at start.
+struct IdleFacts {
+    bool waylandSession = false;
+    bool x11Display = false;    // a display that answers with the screen-saver extension
+    bool mutter = false;        // org.gnome.Mutter.IdleMonitor answers on the session bus
+    bool extIdleNotify = false; // the compositor offers ext_idle_notifier_v1 (and a seat)
+};
+
+// The source for these facts: on X11 the screen-saver extension (Mutter without a display); on
+// Wayland never the extension, but Mutter, else the compositor's idle notifications.
+IdleSource chooseIdleSource(const IdleFacts& facts);
+
+const char* idleSourceName(IdleSource source);
 
 // The platform part, created and used on the probe's thread only.
 class ActivitySensors {
@@ -37,11 +59,29 @@ public:
     virtual std::uint64_t idleSeconds() = 0;
     // Whether the session is locked now.
     virtual bool locked() const = 0;
+    // The idle source chosen at start.
+    virtual IdleSource idleSource() const = 0;
 };
 
-// `lockChanged` is called on the probe's thread as soon as the session is locked or unlocked.
+// `lockChanged` is called on the probe's thread as soon as the session is locked or unlocked;
+// `clock` gives monotonic milliseconds.
 std::unique_ptr<ActivitySensors> makeActivitySensors(const ActivitySources& sources,
-                                                     std::function<void(bool locked)> lockChanged);
+                                                     std::function<void(bool locked)> lockChanged,
+                                                     std::function<std::int64_t()> clock);
+
+// Idle time from a compositor's idle notifications, which say only "idle for the timeout now" and
+// "input again": the idle time counts from the first plus the timeout, and is 0 after the second.
+class IdleNotifyClock {
+public:
+    explicit IdleNotifyClock(std::int64_t timeoutMs) : timeoutMs_(timeoutMs) {}
+    void idled(std::int64_t nowMs);
+    void resumed();
+    std::uint64_t idleSeconds(std::int64_t nowMs) const;
+
+private:
+    std::int64_t timeoutMs_;
+    std::optional<std::int64_t> idledAt_;
+};
 
 // Away time from lock changes: counted from the moment the session became locked.
 class AwayClock {

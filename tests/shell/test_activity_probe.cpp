@@ -1,4 +1,5 @@
 #include "shell/activity_probe.h"
+#include "support/fake_compositor.h"
 #include "support/private_bus.h"
 #include "support/qt_wait.h"
 #include "support/virtual_display.h"
@@ -204,17 +205,28 @@ TEST(LogindProbe, ASessionLockedAtStartCountsFromTheStart) {
     EXPECT_TRUE(probe.waitForAway(3)) << probe.lastOf("away-secs");
 }
 
+void checkScreenSaverAway(const QString& service, const QString& path);
+
 TEST(ScreenSaverProbe, ActiveScreenSaverCountsAsAway) {
+    // The freedesktop screen saver, and GNOME's own, which has the same signal.
+    for (const QString& name : {kScreenSaver, QStringLiteral("org.gnome.ScreenSaver")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = QStringLiteral("/") + QString(name).replace(QLatin1Char('.'), QLatin1Char('/'));
+        checkScreenSaverAway(name, path);
+    }
+}
+
+void checkScreenSaverAway(const QString& service, const QString& path) {
     test::PrivateBus bus;
     ASSERT_TRUE(bus.ok()) << bus.error();
-    ASSERT_TRUE(bus.startMock({kScreenSaver, kScreenSaverPath, kScreenSaver}, kScreenSaver)) << bus.error();
-    bus.call(kScreenSaver, kScreenSaverPath, kMock, QStringLiteral("AddMethod"),
+    ASSERT_TRUE(bus.startMock({service, path, service}, service)) << bus.error();
+    bus.call(service, path, kMock, QStringLiteral("AddMethod"),
              {QString(), QStringLiteral("GetActive"), QString(), QStringLiteral("b"),
               QStringLiteral("ret = False")});
     const auto emitActive = [&](bool active) {
-        const QDBusMessage reply = bus.call(
-            kScreenSaver, kScreenSaverPath, kMock, QStringLiteral("EmitSignal"),
-            {kScreenSaver, QStringLiteral("ActiveChanged"), QStringLiteral("b"), QVariantList{active}});
+        const QDBusMessage reply =
+            bus.call(service, path, kMock, QStringLiteral("EmitSignal"),
+                     {service, QStringLiteral("ActiveChanged"), QStringLiteral("b"), QVariantList{active}});
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     };
 
@@ -231,16 +243,58 @@ TEST(ScreenSaverProbe, ActiveScreenSaverCountsAsAway) {
     EXPECT_TRUE(probe.waitForAway(0));
 }
 
-TEST(MutterProbe, IdleTimeFromMutterWithoutX11) {
-    test::PrivateBus bus;
-    ASSERT_TRUE(bus.ok()) << bus.error();
+// Mutter's idle monitor on a private session bus, answering 42.999 s.
+bool startMutter(test::PrivateBus& bus) {
     const QString service = QStringLiteral("org.gnome.Mutter.IdleMonitor");
     const QString path = QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core");
-    ASSERT_TRUE(bus.startMock({service, path, service}, service)) << bus.error();
+    if (!bus.startMock({service, path, service}, service)) {
+        return false;
+    }
     const QDBusMessage added = bus.call(service, path, kMock, QStringLiteral("AddMethod"),
                                         {QString(), QStringLiteral("GetIdletime"), QString(),
                                          QStringLiteral("t"), QStringLiteral("ret = 42999")});
-    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    return added.type() == QDBusMessage::ReplyMessage;
+}
+
+// A Wayland session whose compositor isn't there (no socket of that name).
+ActivitySources waylandSession(const QString& sessionBus, const QString& x11Display) {
+    ActivitySources sources{QString(), sessionBus, x11Display};
+    sources.waylandSession = true;
+    sources.waylandDisplay = QStringLiteral("chronar-test-no-compositor");
+    return sources;
+}
+
+TEST(IdleSourceChoice, FollowsTheSession) {
+    struct Case {
+        bool wayland, x11, mutter, extIdleNotify;
+        IdleSource expected;
+    };
+    const Case cases[] = {
+        {false, true, false, false, IdleSource::X11ScreenSaver},
+        {false, true, true, true, IdleSource::X11ScreenSaver},
+        {false, false, true, false, IdleSource::MutterIdleMonitor},
+        {false, false, false, true, IdleSource::None},
+        {false, false, false, false, IdleSource::None},
+        // Wayland: XWayland's extension is never the answer, whatever else is there.
+        {true, true, false, false, IdleSource::None},
+        {true, true, true, false, IdleSource::MutterIdleMonitor},
+        {true, true, true, true, IdleSource::MutterIdleMonitor},
+        {true, true, false, true, IdleSource::ExtIdleNotify},
+        {true, false, false, true, IdleSource::ExtIdleNotify},
+        {true, false, false, false, IdleSource::None},
+    };
+    for (const Case& c : cases) {
+        const IdleSource chosen = chooseIdleSource({c.wayland, c.x11, c.mutter, c.extIdleNotify});
+        EXPECT_EQ(chosen, c.expected)
+            << "wayland " << c.wayland << ", x11 " << c.x11 << ", mutter " << c.mutter << ", ext-idle-notify "
+            << c.extIdleNotify << ": " << idleSourceName(chosen);
+    }
+}
+
+TEST(MutterProbe, IdleTimeFromMutterWithoutX11) {
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.ok()) << bus.error();
+    ASSERT_TRUE(startMutter(bus)) << bus.error();
 
     ProbeHarness probe({QString(), bus.address(), QString()});
     probe.start();
@@ -274,4 +328,92 @@ TEST(X11Probe, IdleGrowsUntilTheNextInput) {
                             {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")}));
     EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 0; }, 10000))
         << "input brings it back to 0: " << probe.lastOf("idle-secs");
+}
+
+// On a Wayland session the X display is XWayland's, blind to input in Wayland windows.
+TEST(WaylandProbe, MutterAndNotTheX11Display) {
+    test::VirtualDisplay display({640, 480});
+    ASSERT_TRUE(display.ready()) << display.error();
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.ok()) << bus.error();
+    ASSERT_TRUE(startMutter(bus)) << bus.error();
+
+    ProbeHarness probe(waylandSession(bus.address(), display.name()));
+    probe.start();
+    probe.nextAway(3);
+    for (std::size_t i = 0; i < probe.readings.size(); i += 2) {
+        EXPECT_EQ(probe.readings[i].second, 42u) << "reading " << i / 2;
+    }
+}
+
+TEST(WaylandProbe, ZerosWhenOnlyTheX11DisplayIsThere) {
+    test::VirtualDisplay display({640, 480});
+    ASSERT_TRUE(display.ready()) << display.error();
+    const auto period = std::chrono::milliseconds(100);
+    ProbeHarness x11({QString(), QString(), display.name()}, period);
+    ProbeHarness wayland(waylandSession(QString(), display.name()), period);
+    x11.start();
+    wayland.start();
+    // The same display, read as an X11 session, shows the idle time the Wayland probe must not.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return x11.lastOf("idle-secs") != UINT64_MAX && x11.lastOf("idle-secs") >= 2; }, 15000));
+    wayland.nextAway();
+    for (const auto& [name, value] : wayland.readings) {
+        EXPECT_EQ(value, 0u) << name;
+    }
+}
+
+TEST(IdleNotifyClock, CountsFromTheIdledEventPlusTheTimeout) {
+    IdleNotifyClock clock(1000);
+    EXPECT_EQ(clock.idleSeconds(5000), 0u) << "no idled event yet";
+    clock.idled(10'000);
+    const std::vector<std::pair<std::int64_t, std::uint64_t>> cases = {
+        {10'000, 1}, {10'999, 1}, {11'000, 2}, {69'000, 60}, {9'000, 1}};
+    for (const auto& [now, secs] : cases) {
+        EXPECT_EQ(clock.idleSeconds(now), secs) << now;
+    }
+    clock.idled(20'000);
+    EXPECT_EQ(clock.idleSeconds(21'000), 12u) << "a repeated idled event doesn't restart the count";
+    clock.resumed();
+    EXPECT_EQ(clock.idleSeconds(22'000), 0u) << "input again";
+    clock.resumed();
+    EXPECT_EQ(clock.idleSeconds(23'000), 0u);
+    clock.idled(40'000);
+    EXPECT_EQ(clock.idleSeconds(43'500), 4u) << "a new idle run counts from its own event";
+}
+
+// The compositor's idle notifications on a Wayland session without Mutter, from a stand-in compositor.
+TEST(WaylandProbe, IdleFromTheCompositorsNotificationsUntilItGoesAway) {
+    test::FakeCompositor compositor;
+    ASSERT_TRUE(compositor.ok()) << compositor.error();
+    ActivitySources sources;
+    sources.waylandSession = true;
+    sources.waylandDisplay = compositor.socketPath();
+    ProbeHarness probe(sources);
+    probe.start();
+    ASSERT_TRUE(test::waitUntil([&] { return compositor.notifications() == 1; }));
+    EXPECT_EQ(compositor.lastTimeoutMs(), 1000u);
+    probe.nextAway(2);
+    EXPECT_EQ(probe.lastOf("idle-secs"), 0u) << "not idle before the compositor says so";
+
+    compositor.setIdle(true);
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 1; }))
+        << "the notification's timeout is idle time already: " << probe.lastOf("idle-secs");
+    probe.now += 5500;
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 6; })) << probe.lastOf("idle-secs");
+
+    compositor.setIdle(false);
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 0; })) << "input again";
+    compositor.setIdle(true);
+    ASSERT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 1; }));
+    probe.now += 3000;
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 4; })) << probe.lastOf("idle-secs");
+
+    // Gone while idle: back to 0 for good, not the count of a run nobody ends any more.
+    compositor.stop();
+    EXPECT_TRUE(test::waitUntil([&] { return probe.lastOf("idle-secs") == 0; })) << probe.lastOf("idle-secs");
+    probe.now += 10'000;
+    probe.nextAway(3);
+    EXPECT_EQ(probe.lastOf("idle-secs"), 0u);
+    EXPECT_TRUE(probe.alternates());
 }

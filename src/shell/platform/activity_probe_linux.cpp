@@ -1,8 +1,11 @@
-// The activity probe's readings on Linux: idle time from X11 (or from Mutter where there is no X11
-// display), locking from logind's LockedHint of this session and from org.freedesktop.ScreenSaver.
+// The activity probe's readings on Linux: idle time from the X11 screen-saver extension on X11
+// sessions, on Wayland sessions from Mutter's idle monitor (GNOME) or from the compositor's
+// ext-idle-notify-v1 notifications (KDE Plasma, wlroots-based compositors); locking from logind's
+// LockedHint of this session and from org.freedesktop.ScreenSaver.
 #include "shell/activity_probe.h"
 
 #include "shell/logging.h"
+#include "shell/platform/wayland_idle.h"
 #include "shell/platform/x11_idle.h"
 
 #include <QDBusConnection>
@@ -12,6 +15,7 @@
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QVariantMap>
 
 #include <unistd.h>
@@ -27,12 +31,16 @@ const QString kLogindSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+// GNOME's own screen saver, asked only where logind tells nothing of the lock.
+const QString kGnomeScreenSaver = QStringLiteral("org.gnome.ScreenSaver");
 const QString kMutterService = QStringLiteral("org.gnome.Mutter.IdleMonitor");
 const QString kMutterPath = QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core");
 
 // Calls made once at start may wait a little; the one made every second must not.
 constexpr int kSetupCallTimeoutMs = 2000;
 constexpr int kIdleCallTimeoutMs = 250;
+// The compositor says "idle" after this much time without input; the idle time counts on from there.
+constexpr std::uint32_t kIdleNotifyTimeoutMs = 1000;
 
 std::optional<QString> objectPathReply(const QDBusMessage& reply) {
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
@@ -47,12 +55,18 @@ std::optional<QString> objectPathReply(const QDBusMessage& reply) {
 class LinuxSensors final : public QObject, public ActivitySensors {
     Q_OBJECT
 public:
-    LinuxSensors(const ActivitySources& sources, std::function<void(bool)> lockChanged)
-        : lockChanged_(std::move(lockChanged)),
+    LinuxSensors(const ActivitySources& sources, std::function<void(bool)> lockChanged,
+                 std::function<std::int64_t()> clock)
+        : lockChanged_(std::move(lockChanged)), clock_(std::move(clock)),
           systemName_(QStringLiteral("chronar-probe-system-%1").arg(reinterpret_cast<quintptr>(this))),
           sessionName_(QStringLiteral("chronar-probe-session-%1").arg(reinterpret_cast<quintptr>(this))) {
-        if (!sources.x11Display.isEmpty()) {
+        IdleFacts facts;
+        facts.waylandSession = sources.waylandSession;
+        // On a Wayland session the display is XWayland's: its extension would call a user typing
+        // in a Wayland window idle, so it isn't even opened.
+        if (!sources.waylandSession && !sources.x11Display.isEmpty()) {
             x11_ = X11IdleReader::open(sources.x11Display.toStdString());
+            facts.x11Display = x11_ != nullptr;
         }
         if (!sources.systemBus.isEmpty()) {
             system_ = QDBusConnection::connectToBus(sources.systemBus, systemName_);
@@ -64,10 +78,31 @@ public:
             session_ = QDBusConnection::connectToBus(sources.sessionBus, sessionName_);
             if (session_->isConnected()) {
                 watchScreenSaver();
+                if (!facts.x11Display) {
+                    facts.mutter = mutterAnswers();
+                }
             }
         }
-        shellLog()->info("activity probe: idle from {}, lock from {}{}",
-                         x11_ ? "X11" : (session_ && session_->isConnected() ? "Mutter" : "nothing"),
+        if (sources.waylandSession && !facts.mutter) {
+            wayland_ = WaylandIdleNotifier::open(sources.waylandDisplay.toStdString(), kIdleNotifyTimeoutMs,
+                                                 std::chrono::milliseconds(kSetupCallTimeoutMs),
+                                                 [this](bool idle) { idleChanged(idle); });
+            facts.extIdleNotify = wayland_ != nullptr;
+        }
+        idleSource_ = chooseIdleSource(facts);
+        if (idleSource_ != IdleSource::X11ScreenSaver) {
+            x11_.reset();
+        }
+        if (idleSource_ == IdleSource::ExtIdleNotify) {
+            waylandWatch_ = std::make_unique<QSocketNotifier>(wayland_->fd(), QSocketNotifier::Read);
+            QObject::connect(waylandWatch_.get(), &QSocketNotifier::activated, this,
+                             [this] { readWayland(); });
+        } else {
+            wayland_.reset();
+        }
+        shellLog()->info("activity probe: {} session, idle from {}{}, lock from {}{}",
+                         sources.waylandSession ? "Wayland" : "X11", idleSourceName(idleSource_),
+                         idleSource_ == IdleSource::None ? " (idle stays 0)" : "",
                          sessionPath_.isEmpty() ? "no logind session"
                                                 : "logind " + sessionPath_.toStdString(),
                          session_ && session_->isConnected() ? " and the screen saver" : "");
@@ -85,22 +120,27 @@ public:
     }
 
     std::uint64_t idleSeconds() override {
-        if (x11_) {
+        switch (idleSource_) {
+        case IdleSource::X11ScreenSaver:
             if (auto ms = x11_->idleMs()) {
                 return *ms / 1000;
             }
             return 0;
-        }
-        if (session_ && session_->isConnected()) {
-            const QDBusMessage reply = session_->call(mutterCall_, QDBus::Block, kIdleCallTimeoutMs);
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                return reply.arguments().constFirst().toULongLong() / 1000;
-            }
+        case IdleSource::MutterIdleMonitor:
+            return mutterIdleMs(kIdleCallTimeoutMs).value_or(0) / 1000;
+        case IdleSource::ExtIdleNotify:
+            // Whatever arrived since the last pass, should the watch not have woken us yet.
+            readWayland();
+            return wayland_ ? idleNotify_.idleSeconds(clock_()) : 0;
+        case IdleSource::None:
+            break;
         }
         return 0;
     }
 
-    bool locked() const override { return logindLocked_ || screenSaverActive_; }
+    bool locked() const override { return logindLocked_ || screenSaverActive_ || gnomeScreenSaverActive_; }
+
+    IdleSource idleSource() const override { return idleSource_; }
 
 private Q_SLOTS:
     void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -117,6 +157,10 @@ private Q_SLOTS:
 
     void screenSaverActiveChanged(bool active) {
         update([&] { screenSaverActive_ = active; });
+    }
+
+    void gnomeScreenSaverActiveChanged(bool active) {
+        update([&] { gnomeScreenSaverActive_ = active; });
     }
 
 private:
@@ -154,8 +198,43 @@ private:
         // Listen first, then read, so that a change in between isn't lost.
         system_->connect(kLogindService, sessionPath_, kProperties, QStringLiteral("PropertiesChanged"), this,
                          SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
-        logindLocked_ = readLockedHint().value_or(false);
+        const auto hint = readLockedHint();
+        logindHint_ = hint.has_value();
+        logindLocked_ = hint.value_or(false);
     }
+
+    std::optional<std::uint64_t> mutterIdleMs(int timeoutMs) {
+        if (!session_ || !session_->isConnected()) {
+            return std::nullopt;
+        }
+        const QDBusMessage reply = session_->call(mutterCall_, QDBus::Block, timeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return std::nullopt;
+        }
+        return reply.arguments().constFirst().toULongLong();
+    }
+
+    void idleChanged(bool idle) {
+        if (idle) {
+            idleNotify_.idled(clock_());
+        } else {
+            idleNotify_.resumed();
+        }
+    }
+
+    void readWayland() {
+        if (!wayland_ || wayland_->dispatch()) {
+            return;
+        }
+        shellLog()->warn("activity probe: the Wayland compositor went away, idle stays 0");
+        waylandWatch_->setEnabled(false);
+        // Not deleted here: this may run inside its own signal.
+        waylandWatch_.release()->deleteLater();
+        wayland_.reset();
+        idleNotify_.resumed();
+    }
+
+    bool mutterAnswers() { return mutterIdleMs(kSetupCallTimeoutMs).has_value(); }
 
     void watchScreenSaver() {
         // Any path: desktops publish the interface under more than one.
@@ -166,6 +245,11 @@ private:
         const QDBusMessage reply = session_->call(getActive, QDBus::Block, kSetupCallTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             screenSaverActive_ = reply.arguments().constFirst().toBool();
+        }
+        if (!logindHint_) {
+            session_->connect(kGnomeScreenSaver, QString(), kGnomeScreenSaver,
+                              QStringLiteral("ActiveChanged"), this,
+                              SLOT(gnomeScreenSaverActiveChanged(bool)));
         }
         mutterCall_ = QDBusMessage::createMethodCall(kMutterService, kMutterPath, kMutterService,
                                                      QStringLiteral("GetIdletime"));
@@ -184,15 +268,22 @@ private:
     }
 
     std::function<void(bool)> lockChanged_;
+    std::function<std::int64_t()> clock_;
+    IdleSource idleSource_ = IdleSource::None;
     QString systemName_;
     QString sessionName_;
     std::optional<QDBusConnection> system_;
     std::optional<QDBusConnection> session_;
     std::unique_ptr<X11IdleReader> x11_;
+    std::unique_ptr<WaylandIdleNotifier> wayland_;
+    std::unique_ptr<QSocketNotifier> waylandWatch_;
+    IdleNotifyClock idleNotify_{kIdleNotifyTimeoutMs};
     QDBusMessage mutterCall_;
     QString sessionPath_;
     bool logindLocked_ = false;
     bool screenSaverActive_ = false;
+    bool logindHint_ = false;
+    bool gnomeScreenSaverActive_ = false;
 };
 
 } // namespace
@@ -212,12 +303,16 @@ ActivitySources sessionActivitySources() {
         }
     }
     sources.x11Display = qEnvironmentVariable("DISPLAY");
+    sources.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
+    sources.waylandSession = !sources.waylandDisplay.isEmpty() ||
+                             qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland");
     return sources;
 }
 
 std::unique_ptr<ActivitySensors> makeActivitySensors(const ActivitySources& sources,
-                                                     std::function<void(bool locked)> lockChanged) {
-    return std::make_unique<LinuxSensors>(sources, std::move(lockChanged));
+                                                     std::function<void(bool locked)> lockChanged,
+                                                     std::function<std::int64_t()> clock) {
+    return std::make_unique<LinuxSensors>(sources, std::move(lockChanged), std::move(clock));
 }
 
 } // namespace chronar

@@ -10,6 +10,7 @@ class NoSensors final : public ActivitySensors {
 public:
     std::uint64_t idleSeconds() override { return 0; }
     bool locked() const override { return false; }
+    IdleSource idleSource() const override { return IdleSource::None; }
 };
 
 } // namespace
@@ -18,7 +19,8 @@ ActivitySources sessionActivitySources() {
     return {};
 }
 
-std::unique_ptr<ActivitySensors> makeActivitySensors(const ActivitySources&, std::function<void(bool)>) {
+std::unique_ptr<ActivitySensors> makeActivitySensors(const ActivitySources&, std::function<void(bool)>,
+                                                     std::function<std::int64_t()>) {
     return std::make_unique<NoSensors>();
 }
 
