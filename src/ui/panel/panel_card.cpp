@@ -86,6 +86,16 @@ private:
     bool active_ = false;
 };
 
+// A call to an action the host may have left empty.
+template <class... Params, class... Args>
+std::function<void()> callOf(const std::function<void(Params...)>& action, Args... args) {
+    return [action, args...] {
+        if (action) {
+            action(args...);
+        }
+    };
+}
+
 FlatLook pauseLook(bool paused) {
     FlatLook look;
     look.fontPx = 12;
@@ -280,11 +290,7 @@ public:
         const std::string id = row.id;
         pause_ = IconButton::withSign(qs(panel_text::kRowPause), qs(panel_text::kRowPauseTip), 9, 400, this);
         pause_->setFixedSize(36, 17);
-        QObject::connect(pause_, &QAbstractButton::clicked, this, [actions, id] {
-            if (actions.pauseRow) {
-                actions.pauseRow(id);
-            }
-        });
+        QObject::connect(pause_, &QAbstractButton::clicked, this, callOf(actions.pauseRow, id));
         line->addWidget(pause_);
         SplitButtonSpec spec;
         spec.main = qs(panel_text::kRowResume);
@@ -296,19 +302,7 @@ public:
         spec.soloWidth = 14;
         spec.fontPx = 9;
         spec.soloFontPx = 11;
-        resume_ = new SplitButton(
-            spec,
-            [actions, id] {
-                if (actions.resumeRow) {
-                    actions.resumeRow(id);
-                }
-            },
-            [actions, id] {
-                if (actions.soloRow) {
-                    actions.soloRow(id);
-                }
-            },
-            this);
+        resume_ = new SplitButton(spec, callOf(actions.resumeRow, id), callOf(actions.soloRow, id), this);
         line->addWidget(resume_);
 
         FlatLook doneLook;
@@ -321,11 +315,7 @@ public:
         done_ = new FlatButton(qs(panel_text::kDone), doneLook, this);
         done_->setToolTipText(qs(panel_text::kDoneTip));
         done_->setFixedHeight(20);
-        QObject::connect(done_, &QAbstractButton::clicked, this, [actions, id] {
-            if (actions.done) {
-                actions.done(id);
-            }
-        });
+        QObject::connect(done_, &QAbstractButton::clicked, this, callOf(actions.done, id));
         line->addWidget(done_);
         set(row, true);
     }
@@ -389,11 +379,7 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     column_->setSizeConstraint(QLayout::SetFixedSize);
 
     pin_ = new Pin(this);
-    QObject::connect(pin_, &QAbstractButton::clicked, this, [this] {
-        if (actions_.togglePin) {
-            actions_.togglePin();
-        }
-    });
+    QObject::connect(pin_, &QAbstractButton::clicked, this, callOf(actions_.togglePin));
 
     banner_ = new QVBoxLayout();
     banner_->setContentsMargins(0, 0, 0, 0);
@@ -401,21 +387,13 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
 
     signInCard_ = new AttentionCard({qs(panel_text::kSignInTitle), qs(panel_text::kSignInText), std::nullopt,
                                      qs(panel_text::kSignInAction), qs(panel_text::kSignInTip),
-                                     [this] {
-                                         if (actions_.signIn) {
-                                             actions_.signIn();
-                                         }
-                                     }},
+                                     callOf(actions_.signIn)},
                                     this);
     signInCard_->hide();
     column_->addWidget(signInCard_);
     schemeCard_ = new AttentionCard({qs(panel_text::kSchemeTitle), qs(panel_text::kSchemeText), std::nullopt,
                                      qs(panel_text::kSchemeAction), qs(panel_text::kSchemeTip),
-                                     [this] {
-                                         if (actions_.registerScheme) {
-                                             actions_.registerScheme();
-                                         }
-                                     }},
+                                     callOf(actions_.registerScheme)},
                                     this);
     schemeCard_->hide();
     column_->addWidget(schemeCard_);
@@ -469,11 +447,7 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
         look.padH = 8;
         auto* button = new FlatButton(qs(choice.label), look, snoozeBox_);
         const int minutes = choice.minutes;
-        QObject::connect(button, &QAbstractButton::clicked, this, [this, minutes] {
-            if (actions_.snooze) {
-                actions_.snooze(minutes);
-            }
-        });
+        QObject::connect(button, &QAbstractButton::clicked, this, callOf(actions_.snooze, minutes));
         choices->addWidget(button);
     }
     snooze->addLayout(choices);
@@ -484,11 +458,7 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     buttons->setSpacing(7);
     pause_ = new FlatButton(qs(panel_text::kResume), pauseLook(true), this);
     pause_->setDisabledOpacity(0.45);
-    QObject::connect(pause_, &QAbstractButton::clicked, this, [this] {
-        if (actions_.togglePause) {
-            actions_.togglePause();
-        }
-    });
+    QObject::connect(pause_, &QAbstractButton::clicked, this, callOf(actions_.togglePause));
     buttons->addWidget(pause_);
     FlatLook plain;
     plain.fill = ColorRole::Surface2;
@@ -499,11 +469,7 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     addLook.padH = 12;
     auto* add = new FlatButton(qs(panel_text::kAdd), addLook, this);
     add->setToolTipText(qs(panel_text::kAddTip));
-    QObject::connect(add, &QAbstractButton::clicked, this, [this] {
-        if (actions_.add) {
-            actions_.add();
-        }
-    });
+    QObject::connect(add, &QAbstractButton::clicked, this, callOf(actions_.add));
     buttons->addWidget(add);
     FlatLook sendLook;
     sendLook.fill = ColorRole::Accent;
@@ -513,11 +479,7 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     sendLook.padH = 8;
     auto* send = new FlatButton(qs(panel_text::kSend), sendLook, this);
     send->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QObject::connect(send, &QAbstractButton::clicked, this, [this] {
-        if (actions_.send) {
-            actions_.send();
-        }
-    });
+    QObject::connect(send, &QAbstractButton::clicked, this, callOf(actions_.send));
     buttons->addWidget(send, 1);
     FlatLook expandLook = plain;
     expandLook.fontPx = 13;
@@ -525,11 +487,7 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     expandLook.padH = 11;
     auto* expand = new FlatButton(qs(panel_text::kExpand), expandLook, this);
     expand->setToolTipText(qs(panel_text::kExpandTip));
-    QObject::connect(expand, &QAbstractButton::clicked, this, [this] {
-        if (actions_.expand) {
-            actions_.expand();
-        }
-    });
+    QObject::connect(expand, &QAbstractButton::clicked, this, callOf(actions_.expand));
     buttons->addWidget(expand);
     column_->addLayout(buttons);
 
