@@ -2,6 +2,7 @@
 
 #include "ledger/clock.h"
 #include "ui/panel/panel_card.h"
+#include "ui/panel/panel_view.h"
 #include "ui/strip/strip_view.h"
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
@@ -47,18 +48,12 @@ DeskView::DeskView(ViewContext& context, QWidget* parent) : QWidget(parent), pag
     fade->setOpacity(0.55);
     hint_->setGraphicsEffect(fade);
 
-    PanelActions actions;
+    PanelActions actions = ledgerPanelActions(page_);
     actions.togglePin = [this] {
         pinned_ = !pinned_;
         card_->setPinned(pinned_);
         sync();
     };
-    Page& page = page_;
-    actions.togglePause = [&page] { page.ledger().togglePause(); };
-    actions.pauseRow = [&page](const std::string& id) { page.ledger().pauseRow(id); };
-    actions.resumeRow = [&page](const std::string& id) { page.ledger().resumeRow(id); };
-    actions.soloRow = [&page](const std::string& id) { page.ledger().soloRow(id); };
-    actions.snooze = [&page](int minutes) { page.ledger().snooze(minutes); };
     actions.add = [this] {
         if (add_) {
             add_();

@@ -19,8 +19,7 @@ PanelView::PanelView(ViewContext& context, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    PanelActions actions;
-    Page& page = page_;
+    PanelActions actions = ledgerPanelActions(page_);
     actions.togglePin = [this] { togglePin(); };
     actions.signIn = [this] {
         // The browser comes up in front of everything: the panel goes first.
@@ -30,11 +29,6 @@ PanelView::PanelView(ViewContext& context, QWidget* parent)
         }
     };
     actions.registerScheme = [this] { registerScheme(); };
-    actions.togglePause = [&page] { page.ledger().togglePause(); };
-    actions.pauseRow = [&page](const std::string& id) { page.ledger().pauseRow(id); };
-    actions.resumeRow = [&page](const std::string& id) { page.ledger().resumeRow(id); };
-    actions.soloRow = [&page](const std::string& id) { page.ledger().soloRow(id); };
-    actions.snooze = [&page](int minutes) { page.ledger().snooze(minutes); };
     actions.done = [this](const std::string& id) {
         if (EventBus* bus = page_.bus()) {
             bus->emit(events::kOpenFinish, Json{{"id", id}});
@@ -211,6 +205,16 @@ bool PanelView::event(QEvent* event) {
 void PanelView::place() {
     placedSize_ = sizeHint();
     window_.placeAtEdge(QSizeF(placedSize_));
+}
+
+PanelActions ledgerPanelActions(Page& page) {
+    PanelActions actions;
+    actions.togglePause = [&page] { page.ledger().togglePause(); };
+    actions.pauseRow = [&page](const std::string& id) { page.ledger().pauseRow(id); };
+    actions.resumeRow = [&page](const std::string& id) { page.ledger().resumeRow(id); };
+    actions.soloRow = [&page](const std::string& id) { page.ledger().soloRow(id); };
+    actions.snooze = [&page](int minutes) { page.ledger().snooze(minutes); };
+    return actions;
 }
 
 std::unique_ptr<QWidget> makePanelView(ViewContext& context) {

@@ -68,6 +68,10 @@ private:
     std::vector<EventBus::Subscription> placementEvents_;
 };
 
+// The card's actions that go to the ledger (pause, resume, solo, snooze), shared by the panel and
+// the preview desk; the rest is the host's.
+PanelActions ledgerPanelActions(Page& page);
+
 std::unique_ptr<QWidget> makePanelView(ViewContext& context);
 
 } // namespace chronar
