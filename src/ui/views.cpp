@@ -1,5 +1,6 @@
 #include "ui/views.h"
 
+#include "ui/dialogs/dialog_windows.h"
 #include "ui/overlay/alert_view.h"
 #include "ui/panel/desk_view.h"
 #include "ui/panel/hotspot_view.h"
@@ -15,6 +16,8 @@ void registerViews() {
     registerView("hotspot", makeHotspotView);
     registerView("panel", makePanelView);
     registerView("preview", makeDeskView);
+    registerView("send", makeSendView);
+    registerView("finish", makeFinishView);
 }
 
 } // namespace chronar

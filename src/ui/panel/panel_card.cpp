@@ -3,6 +3,7 @@
 #include "ui/theme/animation.h"
 #include "ui/widgets/attention_card.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/color_dot.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/painting.h"
 #include "ui/widgets/request_link.h"
@@ -40,51 +41,6 @@ QString qs(const std::string& text) {
 QString qs(const char* text) {
     return QString::fromUtf8(text);
 }
-
-// A label that cuts its text with an ellipsis instead of growing.
-class ElidedLabel : public ThemedLabel {
-public:
-    using ThemedLabel::ThemedLabel;
-    QSize minimumSizeHint() const override { return {0, ThemedLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
-    }
-};
-
-// A round dot in a request's colour (40 % unless the request is active).
-class ColorDot : public QWidget {
-public:
-    explicit ColorDot(int size, QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(size, size); }
-    void set(long long colorIndex, bool active) {
-        if (colorIndex == colorIndex_ && active == active_) {
-            return;
-        }
-        colorIndex_ = colorIndex;
-        active_ = active;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        QColor c = requestColor(colorIndex_);
-        c.setAlphaF(active_ ? 1.0f : 0.4f);
-        p.setBrush(c);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    long long colorIndex_ = -1;
-    bool active_ = false;
-};
 
 // A call to an action the host may have left empty.
 template <class... Params, class... Args>

@@ -31,6 +31,8 @@ public:
     QWidget* box() const;
     QVBoxLayout* boxLayout() const { return column_; }
     void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
+    // The dialog asks to close (its close button, "Zrušit", a click on the backdrop).
+    void requestClose();
 
     // The box's size limits in the current surroundings (for tests and for the hosts).
     int boxMaxHeight() const;
@@ -51,7 +53,6 @@ protected:
 private:
     class Box;
     void placeBox();
-    void requestClose();
     std::optional<int> availableScreenHeight() const;
 
     DialogMode mode_;

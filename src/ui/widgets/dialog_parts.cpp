@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -35,6 +36,36 @@ DialogHeader::DialogHeader(QWidget* parent) : QWidget(parent) {
 void DialogHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(QRect(0, height() - 1, width(), 1), themeOf(this).border);
+}
+
+DialogBand::DialogBand(QWidget* parent) : QWidget(parent) {}
+
+void DialogBand::setBottomRounded(bool rounded) {
+    bottomRounded_ = rounded;
+    update();
+}
+
+void DialogBand::paintEvent(QPaintEvent*) {
+    const ThemeTokens& t = themeOf(this);
+    QPainter p(this);
+    if (bottomRounded_) {
+        // Inside the box's 1 px border.
+        const double r = metrics::radius - metrics::bw;
+        const QRectF area(rect());
+        QPainterPath path;
+        path.moveTo(area.topLeft());
+        path.lineTo(area.topRight());
+        path.lineTo(area.right(), area.bottom() - r);
+        path.quadTo(area.bottomRight(), QPointF(area.right() - r, area.bottom()));
+        path.lineTo(area.left() + r, area.bottom());
+        path.quadTo(area.bottomLeft(), QPointF(area.left(), area.bottom() - r));
+        path.closeSubpath();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path, t.surface2);
+    } else {
+        p.fillRect(rect(), t.surface2);
+    }
+    p.fillRect(QRect(0, 0, width(), 1), t.border);
 }
 
 // ---------------------------------------------------------------------------------------------

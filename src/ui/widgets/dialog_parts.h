@@ -33,6 +33,22 @@ private:
     CloseButton* close_;
 };
 
+// A band across a dialog on the surface2 fill with a border-colour line above it (footers, the
+// error line).
+class DialogBand : public QWidget {
+    Q_OBJECT
+public:
+    explicit DialogBand(QWidget* parent = nullptr);
+    // The last thing in the box: its bottom corners follow the box's rounding.
+    void setBottomRounded(bool rounded);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool bottomRounded_ = false;
+};
+
 // 10 px, weight 600, letter spacing 0.06 em, upper case, text3, 5 px below it. An optional
 // suffix follows in normal case and weight ("Poznámka " + "(volitelné)").
 class FieldCaption : public QWidget {

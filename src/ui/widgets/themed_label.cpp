@@ -3,6 +3,7 @@
 #include "ui/widgets/theme_apply.h"
 
 #include <QEvent>
+#include <QPainter>
 
 namespace chronar {
 
@@ -58,6 +59,14 @@ void ThemedLabel::refresh() {
         p.setColor(QPalette::Text, color);
         setPalette(p);
     }
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 } // namespace chronar

@@ -39,4 +39,16 @@ private:
     QColor fixed_;
 };
 
+// A themed label that cuts its text with an ellipsis at the right instead of growing. Screen
+// readers get the whole text.
+class ElidedLabel : public ThemedLabel {
+    Q_OBJECT
+public:
+    using ThemedLabel::ThemedLabel;
+    QSize minimumSizeHint() const override { return {0, ThemedLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 } // namespace chronar

@@ -1,0 +1,26 @@
+// A round dot in a request's colour, at 40 % unless the request is active.
+#pragma once
+
+#include <QWidget>
+
+namespace chronar {
+
+class ColorDot : public QWidget {
+    Q_OBJECT
+public:
+    explicit ColorDot(int size, QWidget* parent = nullptr);
+    // `colorIndex`: the request's position in the ledger's request list.
+    void set(long long colorIndex, bool active);
+    // Always at full strength, whatever the request's status.
+    void setAlwaysFull(bool full);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    long long colorIndex_ = -1;
+    bool active_ = false;
+    bool alwaysFull_ = false;
+};
+
+} // namespace chronar
