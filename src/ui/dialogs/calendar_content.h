@@ -28,10 +28,10 @@ struct CalendarCell {
     std::string date; // YYYY-MM-DD
     int day = 0;
     bool inMonth = false;
-    bool future = false; // after today: can't be clicked
-    bool active = false; // in the request's days
-    double seconds = 0;  // its share of held in the preview
-    bool danger = false; // seconds above kCellDangerSeconds
+    bool future = false;     // after today: can't be clicked
+    bool active = false;     // in the request's days
+    double seconds = 0;      // its share of held in the preview
+    bool danger = false;     // seconds above kCellDangerSeconds
     std::string secondsText; // short duration, only on active cells holding time
 
     bool operator==(const CalendarCell&) const = default;

@@ -161,8 +161,8 @@ DayCalendar::DayCalendar(LedgerStore& ledger, std::string id, DialogMode mode, Q
     column->addSpacing(12);
 
     auto* monthLine = new QHBoxLayout();
-    auto* previous = IconButton::withSign(qs(dialog_text::kPreviousMonth), qs(dialog_text::kPreviousMonthTip), 14,
-                                          600, body);
+    auto* previous = IconButton::withSign(qs(dialog_text::kPreviousMonth), qs(dialog_text::kPreviousMonthTip),
+                                          14, 600, body);
     auto* next =
         IconButton::withSign(qs(dialog_text::kNextMonth), qs(dialog_text::kNextMonthTip), 14, 600, body);
     monthTitle_ = new ThemedLabel(QString(), {12, 700}, ColorRole::Text, body);

@@ -49,9 +49,9 @@ inline constexpr const char* kKeepOneDay = "Musí zůstat aspoň jeden den";
 inline constexpr const char* kOverCap = "Některý den přesahuje 8 h — přidej další den";
 inline constexpr const char* kMostPrefix = "Nejvíce ";
 inline constexpr const char* kMostSuffix = " za den";
-inline constexpr std::array<const char*, 12> kMonths = {"leden", "únor",  "březen", "duben",
+inline constexpr std::array<const char*, 12> kMonths = {"leden",  "únor",   "březen",   "duben",
                                                         "květen", "červen", "červenec", "srpen",
-                                                        "září",  "říjen", "listopad", "prosinec"};
+                                                        "září",   "říjen",  "listopad", "prosinec"};
 inline constexpr std::array<const char*, 7> kWeekdays = {"Po", "Út", "St", "Čt", "Pá", "So", "Ne"};
 
 } // namespace chronar::dialog_text

@@ -34,14 +34,14 @@ int wholeSeconds(double seconds, bool up) {
 
 } // namespace
 
-FinishDialog::FinishDialog(LedgerStore& ledger, std::string id, SubmitAndCommit::Submit submit, DialogMode mode,
-                           QWidget* parent)
+FinishDialog::FinishDialog(LedgerStore& ledger, std::string id, SubmitAndCommit::Submit submit,
+                           DialogMode mode, QWidget* parent)
     : DialogFrame(mode, kWidth, parent), ledger_(ledger), id_(std::move(id)),
       submission_(new SubmitAndCommit(std::move(submit), this)), header_(finishHeader(ledger.state(), id_)) {
     QVBoxLayout* box = boxLayout();
     auto* header = new DialogHeader(this->box());
-    header->row()->addWidget(new ThemedLabel(qs(dialog_text::kFinishTitle), {14, 700}, ColorRole::Text, header),
-                             1);
+    header->row()->addWidget(
+        new ThemedLabel(qs(dialog_text::kFinishTitle), {14, 700}, ColorRole::Text, header), 1);
     connect(header, &DialogHeader::closeRequested, this, [this] { requestClose(); });
     box->addWidget(header);
 
@@ -183,11 +183,13 @@ void FinishDialog::finish() {
     const std::string id = id_;
     if (now.amount > 0) {
         const double amount = now.amount;
-        submission_->run(workLogEntries(state, {Selection{id, amount}}, note_->note().toStdString()),
-                         [ledger, id, amount] { ledger->commitSingle(id, amount, "finish"); }, close);
+        submission_->run(
+            workLogEntries(state, {Selection{id, amount}}, note_->note().toStdString()),
+            [ledger, id, amount] { ledger->commitSingle(id, amount, "finish"); }, close);
     } else {
         // Nothing goes to the server; the request is archived with what it logged before.
-        submission_->run({}, [ledger, id] { ledger->commitSingle(id, 0, "finishNoTime"); }, close);
+        submission_->run(
+            {}, [ledger, id] { ledger->commitSingle(id, 0, "finishNoTime"); }, close);
     }
 }
 

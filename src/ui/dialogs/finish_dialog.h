@@ -32,7 +32,9 @@ public:
                  QWidget* parent = nullptr);
     ~FinishDialog() override;
 
-    void setOnOpenCalendar(std::function<void(const std::string& id)> open) { openCalendar_ = std::move(open); }
+    void setOnOpenCalendar(std::function<void(const std::string& id)> open) {
+        openCalendar_ = std::move(open);
+    }
 
     const std::string& requestId() const { return id_; }
     const FinishHeader& header() const { return header_; }

@@ -36,11 +36,13 @@ QString qs(const std::string& text) {
 
 // The slider works in whole seconds; its end is the whole held time.
 int sliderEnd(double held) {
-    return static_cast<int>(std::min<double>(std::ceil(std::max(0.0, held)), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::min<double>(std::ceil(std::max(0.0, held)), std::numeric_limits<int>::max()));
 }
 
 int sliderPosition(double amount) {
-    return static_cast<int>(std::min<double>(std::llround(std::max(0.0, amount)), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::min<double>(std::llround(std::max(0.0, amount)), std::numeric_limits<int>::max()));
 }
 
 DialogButton* smallSecondary(const QString& label, double px, int padV, int padH, QWidget* parent) {
@@ -218,7 +220,8 @@ SendDialog::SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, Dial
     QVBoxLayout* box = boxLayout();
 
     auto* header = new DialogHeader(this->box());
-    header->row()->addWidget(new ThemedLabel(qs(dialog_text::kSendTitle), {14, 700}, ColorRole::Text, header), 1);
+    header->row()->addWidget(new ThemedLabel(qs(dialog_text::kSendTitle), {14, 700}, ColorRole::Text, header),
+                             1);
     connect(header, &DialogHeader::closeRequested, this, [this] { requestClose(); });
     box->addWidget(header);
 
@@ -229,7 +232,8 @@ SendDialog::SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, Dial
 
     auto* summary = new QHBoxLayout();
     summary->setSpacing(0);
-    summary->addWidget(new ThemedLabel(qs(dialog_text::kToSend), {10.5, 400}, ColorRole::Text3, body->content()));
+    summary->addWidget(
+        new ThemedLabel(qs(dialog_text::kToSend), {10.5, 400}, ColorRole::Text3, body->content()));
     toSend_ = new ThemedLabel(QString(), {10.5, 700, true}, ColorRole::Accent, body->content());
     summary->addWidget(toSend_);
     summary->addStretch(1);
@@ -280,7 +284,8 @@ SendDialog::SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, Dial
     footerRow->addWidget(footerCount_);
     footerRow->addStretch(1);
     cancel_ = new DialogButton(DialogButton::Kind::Secondary, qs(dialog_text::kCancel), footer);
-    sendContinue_ = new DialogButton(DialogButton::Kind::AccentOutline, qs(dialog_text::kSendContinue), footer);
+    sendContinue_ =
+        new DialogButton(DialogButton::Kind::AccentOutline, qs(dialog_text::kSendContinue), footer);
     sendContinue_->setMinimumWidth(176);
     sendArchive_ = new DialogButton(DialogButton::Kind::Primary, qs(dialog_text::kSendArchive), footer);
     sendArchive_->setMinimumWidth(176);
@@ -355,7 +360,8 @@ void SendDialog::submitRow(const std::string& id, bool finish) {
     }
     const LedgerState& state = ledger_.state();
     const SendContent now = sendContent(state, choices_);
-    const auto row = std::find_if(now.rows.begin(), now.rows.end(), [&](const SendRow& r) { return r.id == id; });
+    const auto row =
+        std::find_if(now.rows.begin(), now.rows.end(), [&](const SendRow& r) { return r.id == id; });
     if (row == now.rows.end() || !row->included) {
         return;
     }
@@ -365,7 +371,8 @@ void SendDialog::submitRow(const std::string& id, bool finish) {
     // The dialog stays open; the row leaves the list once the owner's state shows it done.
     submission_->run(
         std::move(entries),
-        [ledger, selections, finish] { ledger->dispatch("commitBulk", commitBulkArgs(selections, finish)); }, {});
+        [ledger, selections, finish] { ledger->dispatch("commitBulk", commitBulkArgs(selections, finish)); },
+        {});
 }
 
 void SendDialog::refresh() {

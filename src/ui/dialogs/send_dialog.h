@@ -30,11 +30,14 @@ class SendDialog : public DialogFrame {
 public:
     static constexpr int kWidth = 800;
 
-    SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, DialogMode mode, QWidget* parent = nullptr);
+    SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, DialogMode mode,
+               QWidget* parent = nullptr);
     ~SendDialog() override;
 
     // The day calendar of a request, shown by the host in place of the dialog or over it.
-    void setOnOpenCalendar(std::function<void(const std::string& id)> open) { openCalendar_ = std::move(open); }
+    void setOnOpenCalendar(std::function<void(const std::string& id)> open) {
+        openCalendar_ = std::move(open);
+    }
 
     const SendContent& content() const { return content_; }
     const SendChoices& choices() const { return choices_; }

@@ -12,7 +12,8 @@
 
 namespace chronar {
 
-SubmitAndCommit::SubmitAndCommit(Submit submit, QObject* parent) : QObject(parent), submit_(std::move(submit)) {}
+SubmitAndCommit::SubmitAndCommit(Submit submit, QObject* parent)
+    : QObject(parent), submit_(std::move(submit)) {}
 
 void SubmitAndCommit::run(std::vector<WorkLogEntry> entries, std::function<void()> onCommitted,
                           std::function<void()> onDone) {

@@ -14,7 +14,8 @@ public:
     static constexpr int kBox = 14;
     static constexpr int kGap = 7;
 
-    explicit CheckBox(const QString& label = QString(), TextStyle style = {11, 600}, QWidget* parent = nullptr);
+    explicit CheckBox(const QString& label = QString(), TextStyle style = {11, 600},
+                      QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
