@@ -229,6 +229,7 @@ SendDialog::SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, Dial
     QVBoxLayout* column = body->column();
     bar_ = new DistributionBar(ledger_, body->content());
     column->addWidget(bar_);
+    column->addSpacing(12);
 
     auto* summary = new QHBoxLayout();
     summary->setSpacing(0);

@@ -12,6 +12,7 @@ namespace chronar {
 
 CheckBox::CheckBox(const QString& label, TextStyle style, QWidget* parent) : QCheckBox(label, parent) {
     setFont(style.font());
+    setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 }
