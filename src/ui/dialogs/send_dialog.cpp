@@ -114,7 +114,7 @@ public:
         second->addWidget(discard_);
         column->addLayout(second);
 
-        connect(include_, &QCheckBox::clicked, this, [this](bool on) { dialog_->setIncluded(id_, on); });
+        connect(include_, &QCheckBox::toggled, this, [this](bool on) { dialog_->setIncluded(id_, on); });
         connect(days_, &QAbstractButton::clicked, this, [this] {
             if (dialog_->openCalendar_) {
                 dialog_->openCalendar_(id_);
@@ -156,7 +156,7 @@ public:
             days_->setLabel(QString::number(row.dayCount) + qs(dialog_text::kDaysSuffix));
             days_->setAccessibleName(qs(dialog_text::kDaysTip) + ": " + qs(row.tno));
         }
-        include_->setChecked(row.included);
+        include_->setCheckedQuietly(row.included);
         {
             updating_ = true;
             const int end = sliderEnd(row.held);
@@ -297,7 +297,7 @@ SendDialog::SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, Dial
     footerRow->addWidget(sendArchive_);
     box->addWidget(footer);
 
-    connect(includeAll_, &QCheckBox::clicked, this, [this] { toggleIncludeAll(); });
+    connect(includeAll_, &QCheckBox::toggled, this, [this] { toggleIncludeAll(); });
     connect(reset_, &QAbstractButton::clicked, this, [this] { reset(); });
     connect(cancel_, &QAbstractButton::clicked, this, [this] { requestClose(); });
     connect(sendContinue_, &QAbstractButton::clicked, this, [this] { submitAll(false); });
@@ -389,7 +389,7 @@ void SendDialog::refresh() {
     footerAmount_->setText(qs(content_.toSendText));
     footerCount_->setText(qs(dialog_text::kFooterDot) + QString::number(content_.includedCount) +
                           qs(dialog_text::kFooterRequests));
-    includeAll_->setChecked(content_.allIncluded);
+    includeAll_->setCheckedQuietly(content_.allIncluded);
     syncRows();
 }
 

@@ -17,6 +17,11 @@ CheckBox::CheckBox(const QString& label, TextStyle style, QWidget* parent) : QCh
     setAttribute(Qt::WA_Hover);
 }
 
+void CheckBox::setCheckedQuietly(bool checked) {
+    const QSignalBlocker quiet(this);
+    setChecked(checked);
+}
+
 QSize CheckBox::sizeHint() const {
     if (text().isEmpty()) {
         return {kBox + 2, kBox + 2};

@@ -5,6 +5,7 @@
 #include "ui/widgets/themed_label.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 
 namespace chronar {
 
@@ -16,6 +17,10 @@ public:
 
     explicit CheckBox(const QString& label = QString(), TextStyle style = {11, 600},
                       QWidget* parent = nullptr);
+
+    // The state the view shows, without a toggled() signal: views listen to toggled() for the
+    // user's changes, which come from a click, the keyboard or a screen reader's toggle action.
+    void setCheckedQuietly(bool checked);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""Works the controls of a running program through the accessibility tree (AT-SPI), as a screen
+reader would: finds an element of the program by its accessible name among those on screen and
+presses it, sets its value or reads it.
+
+    atspi.py wake                          start the accessibility bus (before the program starts)
+    atspi.py <app> press <name>            press the control through its first action
+    atspi.py <app> set-value <name> <v>    set a slider's value
+    atspi.py <app> find <name>             succeed when an element on screen has that name
+    atspi.py <app> dump                    print the tree of elements on screen
+
+Exit status: 0 done, 1 not found, 2 bad use.
+"""
+import sys
+
+import pyatspi
+
+
+def application(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def walk(node, depth=0):
+    for child in node:
+        if child is None or not showing(child):
+            continue
+        yield child, depth
+        yield from walk(child, depth + 1)
+
+
+def actions(node):
+    try:
+        return node.queryAction().nActions
+    except Exception:
+        return 0
+
+
+def find(app, name, pressable=False):
+    for node, _ in walk(app):
+        if node.name == name and (not pressable or actions(node) > 0):
+            return node
+    return None
+
+
+def main(argv):
+    if len(argv) == 2 and argv[1] == "wake":
+        pyatspi.Registry.getDesktop(0)
+        return 0
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    app = application(argv[1])
+    if app is None:
+        print(f"no application {argv[1]!r}", file=sys.stderr)
+        return 1
+    command = argv[2]
+    if command == "dump":
+        for node, depth in walk(app):
+            print("  " * depth + f"{node.getRoleName()} {node.name!r}")
+        return 0
+    if len(argv) < 4:
+        return 2
+    node = find(app, argv[3], pressable=command == "press")
+    if node is None:
+        print(f"nothing on screen named {argv[3]!r}", file=sys.stderr)
+        return 1
+    if command == "find":
+        return 0
+    if command == "press":
+        node.queryAction().doAction(0)
+        return 0
+    if command == "set-value" and len(argv) == 5:
+        node.queryValue().currentValue = float(argv[4])
+        return 0
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
