@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "page/page.h"
 #include "ui/view_context.h"
+#include "ui/widgets/theme_apply.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -93,6 +94,8 @@ void DialogWindowHost::open(const Json& payload) {
         if (std::unique_ptr<QWidget> dialog = factory_(*this, payload)) {
             dialog_ = dialog.release();
             column_->addWidget(dialog_);
+            // Made apart from the window: it takes the window's theme now.
+            adoptTheme(dialog_);
             dialog_->installEventFilter(this);
             dialog_->show();
         }
@@ -115,6 +118,7 @@ void DialogWindowHost::showSubView(std::unique_ptr<QWidget> view) {
     }
     subView_ = view.release();
     column_->addWidget(subView_);
+    adoptTheme(subView_);
     subView_->installEventFilter(this);
     subView_->show();
     updateGeometry();

@@ -65,8 +65,15 @@ void applyTheme(QWidget* root, const std::string& name) {
     root->setPalette(themePalette(tokens));
     root->setFont(bodyFont());
     // Tell and repaint everything below at once; there is no transition between themes.
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
+    adoptTheme(root);
+}
+
+void adoptTheme(QWidget* content) {
+    if (!content) {
+        return;
+    }
+    QList<QWidget*> widgets = content->findChildren<QWidget*>();
+    widgets.prepend(content);
     for (QWidget* widget : widgets) {
         QEvent changed(themeChangedEventType());
         QCoreApplication::sendEvent(widget, &changed);

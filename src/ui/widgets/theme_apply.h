@@ -26,6 +26,10 @@ const ThemeTokens& themeOf(const QWidget* widget);
 // first use.
 void applyTheme(QWidget* root, const std::string& name);
 
+// Tells `content` and everything inside it to take the theme of its surroundings again: for
+// content made apart and then put into a themed window (a dialog made on opening).
+void adoptTheme(QWidget* content);
+
 // Dresses `root` in the page's theme now and again whenever the page's settings name another.
 void wearPageTheme(Page& page, QWidget* root);
 

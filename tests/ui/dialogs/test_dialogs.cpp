@@ -478,6 +478,7 @@ TEST(DialogWindows, EachOpeningIsFreshAndTheCalendarTakesTheDialogsPlaceAndGives
     auto* host = dynamic_cast<DialogWindowHost*>(view.get());
     ASSERT_NE(host, nullptr);
     EXPECT_FALSE(host->isOpen());
+    applyTheme(host, "light");
 
     h.bus.emit(events::kOpenSend);
     test::settle();
@@ -487,6 +488,12 @@ TEST(DialogWindows, EachOpeningIsFreshAndTheCalendarTakesTheDialogsPlaceAndGives
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(host->sizeHint().width(), SendDialog::kWidth);
     ASSERT_EQ(dialog->content().rows.size(), 2u) << "the mirror shows the owner's state";
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text() == "Projekt a") {
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), lightTheme().text)
+                << "the dialog made on opening wears the window's theme";
+        }
+    }
     control<QSlider>(*dialog, "Částka k odeslání: Ta")->setValue(300);
 
     control(*dialog, "Rozložení do dní: Ta")->click();
