@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace chronar;
 namespace fs = std::filesystem;
 
@@ -39,7 +41,8 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
         EXPECT_EQ(page->autostart(), shell.autostart());
         QWidget* view = window->hostedView();
         const std::string& label = *page->win();
-        if (label == "strip" || label == "alert" || label == "hotspot" || label == "panel") {
+        const std::set<std::string> withViews = {"strip", "alert", "hotspot", "panel", "send", "finish"};
+        if (withViews.count(label) != 0) {
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->objectName().toStdString(), page->viewName());
             EXPECT_EQ(&themeOf(view), &darkTheme());
@@ -48,7 +51,7 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
             EXPECT_EQ(view, nullptr) << "no view is registered for it yet";
         }
     }
-    ASSERT_EQ(views.size(), 4u);
+    ASSERT_EQ(views.size(), 6u);
 
     QObject guard;
     QTimer::singleShot(0, &guard, [&] { test::await(shell.commands().invoke("quit_app")); });
