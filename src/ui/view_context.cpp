@@ -89,6 +89,41 @@ void ViewWindow::setPhysicalPosition(QPoint position) {
     }
 }
 
+void ViewWindow::setLogicalPosition(QPointF position) {
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window position", [&] { windows->setLogicalPosition(label_, position); });
+    }
+}
+
+std::optional<QPoint> ViewWindow::outerPosition() const {
+    std::optional<QPoint> position;
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window position", [&] { position = windows->outerPosition(label_); });
+    }
+    return position;
+}
+
+std::optional<QSize> ViewWindow::innerSize() const {
+    std::optional<QSize> size;
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window size", [&] { size = windows->innerSize(label_); });
+    }
+    return size;
+}
+
+std::optional<DisplayInfo> ViewWindow::displayOfWindow() const {
+    std::optional<DisplayInfo> display;
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("window display", [&] {
+            display = windows->currentDisplay(label_);
+            if (!display) {
+                display = windows->primaryDisplay();
+            }
+        });
+    }
+    return display;
+}
+
 double ViewWindow::scaleFactor() const {
     double scale = 1.0;
     if (WindowOps* windows = ops()) {

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,13 @@ public:
     // Physical pixels, like the placement arithmetic.
     void setPhysicalSize(QSize size);
     void setPhysicalPosition(QPoint position);
+    void setLogicalPosition(QPointF position);
     double scaleFactor() const;
+    // Physical pixels; empty when unknown.
+    std::optional<QPoint> outerPosition() const;
+    std::optional<QSize> innerSize() const;
+    // The display the window is on, else the primary one.
+    std::optional<DisplayInfo> displayOfWindow() const;
     // Logical pixels of the window; an empty region shows the whole window.
     void setMask(const QRegion& region);
     // Whether translucent pixels blend with what lies below (outside the shell: yes).

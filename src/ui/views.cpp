@@ -1,6 +1,7 @@
 #include "ui/views.h"
 
 #include "ui/dialogs/dialog_windows.h"
+#include "ui/main/main_view.h"
 #include "ui/overlay/alert_view.h"
 #include "ui/panel/desk_view.h"
 #include "ui/panel/hotspot_view.h"
@@ -18,6 +19,7 @@ void registerViews() {
     registerView("preview", makeDeskView);
     registerView("send", makeSendView);
     registerView("finish", makeFinishView);
+    registerView("main", makeMainView);
 }
 
 } // namespace chronar

@@ -152,11 +152,19 @@ public:
         return displayList;
     }
     QPoint cursorPosition() const override { return cursor; }
-    QMetaObject::Connection onWindowEvent(const std::string& label, WindowEvent, QObject*,
-                                          std::function<void()>) override {
+    QMetaObject::Connection onWindowEvent(const std::string& label, WindowEvent event, QObject*,
+                                          std::function<void()> handler) override {
         at(label);
+        windowEventHandlers[{label, event}].push_back(std::move(handler));
         return {};
     }
+    // What the window system would report: a move or resize of the window.
+    void fire(const std::string& label, WindowEvent event) {
+        for (const auto& handler : windowEventHandlers[{label, event}]) {
+            handler();
+        }
+    }
+    std::map<std::pair<std::string, WindowEvent>, std::vector<std::function<void()>>> windowEventHandlers;
     void interceptCloseRequest(const std::string& label, QObject*, std::function<void()> handler) override {
         record(label, "intercept close");
         closeHandlers[label] = std::move(handler);

@@ -49,6 +49,12 @@ inline constexpr const char* kKeepOneDay = "Musí zůstat aspoň jeden den";
 inline constexpr const char* kOverCap = "Některý den přesahuje 8 h — přidej další den";
 inline constexpr const char* kMostPrefix = "Nejvíce ";
 inline constexpr const char* kMostSuffix = " za den";
+// The day totals editor.
+inline constexpr const char* kEditorHint = "uprav nebo smaž čas u jednotlivých dní";
+inline constexpr const char* kDeleteDayTip = "Smazat tento den";
+inline constexpr const char* kNoDays = "Žádné dny — vše smazáno.";
+inline constexpr const char* kConfirm = "Potvrdit";
+
 inline constexpr std::array<const char*, 12> kMonths = {"leden",  "únor",   "březen",   "duben",
                                                         "květen", "červen", "červenec", "srpen",
                                                         "září",   "říjen",  "listopad", "prosinec"};

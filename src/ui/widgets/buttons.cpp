@@ -306,8 +306,13 @@ void FlatButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(isEnabled() ? 1.0 : disabledOpacity_);
     const QRectF r = rect();
-    paintBox(p, r, metrics::radiusSm, look_.fill ? t.color(*look_.fill) : transparent(),
-             look_.border ? t.color(*look_.border) : transparent());
+    const QColor fill = look_.fixedFill ? *look_.fixedFill
+                        : look_.fill    ? t.color(*look_.fill)
+                                        : transparent();
+    const QColor border = look_.fixedBorder ? *look_.fixedBorder
+                          : look_.border    ? t.color(*look_.border)
+                                            : transparent();
+    paintBox(p, r, metrics::radiusSm, fill, border);
     p.setFont(bodyFont(look_.fontPx, look_.weight));
     p.setPen(look_.fixedInk ? *look_.fixedInk : t.color(look_.ink));
     p.drawText(r, Qt::AlignCenter, label());

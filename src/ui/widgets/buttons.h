@@ -122,7 +122,9 @@ struct FlatLook {
     std::optional<ColorRole> fill;   // none: no fill
     std::optional<ColorRole> border; // none: no border
     ColorRole ink = ColorRole::Text;
-    std::optional<QColor> fixedInk; // a colour outside the tokens (white on danger)
+    std::optional<QColor> fixedInk;    // a colour outside the tokens (white on danger)
+    std::optional<QColor> fixedFill;   // outside the tokens; wins over `fill`
+    std::optional<QColor> fixedBorder; // outside the tokens; wins over `border`
     double fontPx = 12;
     int weight = 600;
     int padV = 8;

@@ -1,0 +1,179 @@
+#include "ui/main/main_content.h"
+
+#include "core/text.h"
+#include "ledger/format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace chronar {
+
+namespace {
+
+constexpr const char* kResumeLabel = "Pokračovat";
+constexpr const char* kPauseLabel = "Pauza";
+
+std::string trimmedText(const std::optional<std::string>& text) {
+    return text ? std::string(trimmed(*text)) : std::string();
+}
+
+} // namespace
+
+std::string userDisplayName(const std::optional<Json>& user) {
+    if (!user || !user->is_object()) {
+        return {};
+    }
+    const std::string first = trimmedText(textField(*user, "firstName"));
+    const std::string last = trimmedText(textField(*user, "lastName"));
+    std::string name = std::string(trimmed(first + " " + last));
+    if (name.empty()) {
+        name = trimmedText(textField(*user, "shortName"));
+    }
+    if (name.empty()) {
+        name = trimmedText(textField(*user, "email"));
+    }
+    return name;
+}
+
+std::string mainWindowTitle(const std::string& version, const std::string& userName) {
+    std::string title = "Chronar";
+    if (!version.empty()) {
+        title += " " + version;
+    }
+    if (!userName.empty()) {
+        title += " — " + userName;
+    }
+    return title;
+}
+
+std::vector<ArchiveGroup> archiveGroups(const std::vector<HistoryEntry>& history, const Json& appFields,
+                                        std::string_view today) {
+    std::map<std::string, ArchiveGroup, std::greater<>> byDate;
+    for (const HistoryEntry& entry : history) {
+        ArchiveGroup& group = byDate[entry.completedDate];
+        if (group.entries.empty()) {
+            group.date = entry.completedDate;
+            group.label = dayLabel(entry.completedDate, today);
+            group.age = ageLabel(entry.completedDate, today);
+        }
+        group.entries.push_back(ArchiveEntry{entry.tno, displayFields(displaySource(entry), appFields),
+                                             formatClock(entry.logged)});
+    }
+    std::vector<ArchiveGroup> groups;
+    groups.reserve(byDate.size());
+    for (auto& [date, group] : byDate) {
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+DayTotals idleEditorDays(const LedgerState& state, std::string_view today) {
+    DayTotals days = state.idleDays;
+    if (state.idleLive > 0) {
+        days[std::string(today)] += state.idleLive;
+    }
+    return days;
+}
+
+CardTotals cardTotals(const LedgerState& state, std::string_view today) {
+    CardTotals totals;
+    for (const auto& [day, seconds] : idleEditorDays(state, today)) {
+        totals.idle += seconds;
+        totals.idleDays += seconds > 0 ? 1 : 0;
+    }
+    for (const auto& [day, seconds] : state.awayDays) {
+        totals.away += seconds;
+        totals.awayDays += seconds > 0 ? 1 : 0;
+    }
+    return totals;
+}
+
+double cardAmount(double total, int percent) {
+    return std::round(std::max(0.0, total) * std::clamp(percent, 0, 100) / 100.0);
+}
+
+MainContent mainContent(const LedgerState& state, const Json& appFields, std::string_view today,
+                        std::int64_t nowMs, int archiveGroupsShown) {
+    MainContent out;
+    out.status = statusSummary(state);
+    const double total = unloggedTotal(state);
+    out.totalText = formatClock(total);
+    out.pauseLabel = out.status.paused ? kResumeLabel : kPauseLabel;
+    out.pausedCard = out.status.paused;
+    if (out.pausedCard) {
+        out.countdown = snoozeCountdown(state.snoozeUntil, nowMs);
+    }
+    out.cards = cardTotals(state, today);
+    for (std::size_t i = 0; i < state.requests.size(); ++i) {
+        const Request& request = state.requests[i];
+        if (isHistorical(request)) {
+            continue;
+        }
+        ListRow row;
+        row.id = request.id;
+        row.tno = request.tno;
+        row.colorIndex = static_cast<long long>(i);
+        row.paused = !isActive(request);
+        row.fields = displayFields(displaySource(request), appFields);
+        row.share = total > 0 ? std::llround(request.held / total * 100) : 0;
+        row.held = request.held;
+        row.heldText = formatClock(request.held);
+        row.dayCount = static_cast<int>(request.days.size());
+        if (row.paused) {
+            ++out.pausedCount;
+            out.paused.push_back(std::move(row));
+        } else {
+            ++out.activeCount;
+            out.active.push_back(std::move(row));
+        }
+    }
+    std::vector<ArchiveGroup> groups = archiveGroups(state.history.items(), appFields, today);
+    out.noHistory = groups.empty();
+    const auto shown = static_cast<std::size_t>(std::max(0, archiveGroupsShown));
+    out.moreArchive = groups.size() > shown;
+    if (groups.size() > shown) {
+        groups.resize(shown);
+    }
+    out.archive = std::move(groups);
+    return out;
+}
+
+std::optional<WindowGeometry> restoredGeometry(const Json& stored) {
+    const auto x = numberField(stored, "x");
+    const auto y = numberField(stored, "y");
+    if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) {
+        return std::nullopt;
+    }
+    const auto size = [&](const char* key, int fallback, int least) {
+        const auto value = numberField(stored, key);
+        double v = value && std::isfinite(*value) && *value != 0 ? *value : fallback;
+        v = std::clamp(v, static_cast<double>(least), 100000.0);
+        return static_cast<int>(std::lround(v));
+    };
+    const auto coordinate = [](double v) {
+        return static_cast<int>(std::lround(std::clamp(v, -100000.0, 100000.0)));
+    };
+    return WindowGeometry{coordinate(*x), coordinate(*y), size("w", kMainDefaultWidth, kMainMinWidth),
+                          size("h", kMainDefaultHeight, kMainMinHeight)};
+}
+
+Json geometryJson(const WindowGeometry& geometry) {
+    return Json{{"x", geometry.x}, {"y", geometry.y}, {"w", geometry.w}, {"h", geometry.h}};
+}
+
+WindowGeometry resetGeometry(double displayWidth, double displayHeight, double scale) {
+    if (!(scale > 0)) {
+        scale = 1;
+    }
+    return WindowGeometry{static_cast<int>(std::lround((displayWidth / scale - kMainDefaultWidth) / 2)),
+                          static_cast<int>(std::lround((displayHeight / scale - kMainDefaultHeight) / 2)),
+                          kMainDefaultWidth, kMainDefaultHeight};
+}
+
+MenuSpot contextMenuSpot(int pointerX, int pointerY, int windowWidth, int windowHeight) {
+    return MenuSpot{std::max(6, std::min(pointerX, windowWidth - kContextMenuWidth - 8)),
+                    std::min(pointerY, windowHeight - 140)};
+}
+
+} // namespace chronar
