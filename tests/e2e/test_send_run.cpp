@@ -3,6 +3,7 @@
 // exactly one work-log call and archives the request; a failing server leaves the ledger as it was
 // and the dialog shows the server's message. The finish dialog and the day calendar open from the
 // panel. Everything is pressed through the accessibility tree, as a screen reader would.
+#include "desktop_steps.h"
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
 #include "ledger/persistence.h"
@@ -15,9 +16,7 @@
 #include "support/qt_wait.h"
 #include "support/virtual_display.h"
 
-#include <QDir>
 #include <QImage>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -43,32 +42,6 @@ Request seeded(const std::string& tno, double held, const std::string& project, 
     r.held = held;
     r.days = {{shiftDateKey(todayKey(), -1), 1}};
     return r;
-}
-
-// The on-screen geometry of a visible top-level window whose title contains `title`.
-std::optional<QRect> visibleWindow(const test::VirtualDisplay& display, const QString& title) {
-    const auto ids = display.run("xdotool", {"search", "--onlyvisible", "--name", title});
-    if (!ids || ids->trimmed().isEmpty()) {
-        return std::nullopt;
-    }
-    const QString id = QString::fromUtf8(ids->trimmed()).split('\n').first();
-    const auto info = display.run("xwininfo", {"-id", id});
-    if (!info) {
-        return std::nullopt;
-    }
-    const QString text = QString::fromUtf8(*info);
-    const auto number = [&](const char* field) {
-        return QRegularExpression(QString(field) + R"(:\s+(-?\d+))").match(text).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                 number("Height"));
-}
-
-void saveShot(const test::VirtualDisplay& display, const QRect& area, const QString& name) {
-    if (const QByteArray dir = qgetenv("CHRONAR_SHOTS"); !dir.isEmpty()) {
-        QDir().mkpath(QString::fromUtf8(dir));
-        display.screenshot().copy(area).save(QString::fromUtf8(dir) + "/" + name + ".png");
-    }
 }
 
 LedgerState savedState(const fs::path& dataDir) {
@@ -128,25 +101,14 @@ TEST_P(SendRun, SendFromThePanelReachesTheServerOnceAndArchivesOnlyAfterItSaidYe
     ASSERT_TRUE(chronar.start(20000)) << chronar.log() << chronar.output();
 
     // The panel comes up over the hotspot; its "Odeslat čas" opens the send window.
-    const auto openPanel = [&] {
-        std::optional<QRect> hotspot;
-        if (!test::waitUntil([&] { return (hotspot = visibleWindow(display, "hotspot")).has_value(); },
-                             10000)) {
-            return false;
-        }
-        display.run("xdotool", {"mousemove", "960", "700"});
-        display.run("xdotool", {"mousemove", QString::number(hotspot->center().x()),
-                                QString::number(hotspot->center().y())});
-        return test::waitUntil([&] { return visibleWindow(display, "panel").has_value(); }, 10000);
-    };
-    ASSERT_TRUE(openPanel()) << "the panel did not open";
+    ASSERT_TRUE(test::openPanel(display)) << "the panel did not open";
     ASSERT_TRUE(atspi.eventually([&] { return atspi.press(qs("Odeslat čas")); })) << atspi.dump();
     std::optional<QRect> send;
     ASSERT_TRUE(
-        test::waitUntil([&] { return (send = visibleWindow(display, "Odeslat")).has_value(); }, 10000));
+        test::waitUntil([&] { return (send = test::visibleWindow(display, "Odeslat")).has_value(); }, 10000));
     EXPECT_EQ(send->width(), 800);
     // The pointer leaves the strip, as it would on its way to the dialog.
-    display.run("xdotool", {"mousemove", "960", "900"});
+    test::pointerAway(display);
 
     // One row's amount, the other row left out.
     ASSERT_TRUE(atspi.eventually([&] { return atspi.setValue(qs("Částka k odeslání: T124721"), 1200); }))
@@ -155,7 +117,7 @@ TEST_P(SendRun, SendFromThePanelReachesTheServerOnceAndArchivesOnlyAfterItSaidYe
     ASSERT_TRUE(atspi.eventually([&] { return atspi.find(qs("1 požadavků").prepend(" · ")); }, 5000))
         << atspi.dump();
     test::waitUntil([] { return false; }, 300);
-    saveShot(display, *send, "send-window-" + theme);
+    test::saveShot(display, *send, "send-window-" + theme);
 
     ASSERT_TRUE(atspi.press(qs("Odeslat & Archivovat")));
     ASSERT_TRUE(test::waitUntil([&] { return !company.worklogBodies.empty(); }, 10000)) << chronar.log();
@@ -166,7 +128,7 @@ TEST_P(SendRun, SendFromThePanelReachesTheServerOnceAndArchivesOnlyAfterItSaidYe
         },
         10000))
         << "the archived request never reached the saved state";
-    ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow(display, "Odeslat").has_value(); }, 5000))
+    ASSERT_TRUE(test::waitUntil([&] { return !test::visibleWindow(display, "Odeslat").has_value(); }, 5000))
         << "the send window stayed";
     ASSERT_EQ(company.worklogBodies.size(), 1u);
     const test::FakeJson& body = company.worklogBodies[0];
@@ -189,19 +151,19 @@ TEST_P(SendRun, SendFromThePanelReachesTheServerOnceAndArchivesOnlyAfterItSaidYe
     // The server fails: its message shows and nothing changes.
     company.script("POST", "/api/v1/worklogs",
                    test::HttpResponse::json(500, R"({"detail":"Brix je nedostupný"})"));
-    ASSERT_TRUE(openPanel());
+    ASSERT_TRUE(test::openPanel(display));
     ASSERT_TRUE(atspi.eventually([&] { return atspi.press(qs("Odeslat čas")); }));
-    display.run("xdotool", {"mousemove", "960", "900"});
+    test::pointerAway(display);
     ASSERT_TRUE(
-        test::waitUntil([&] { return (send = visibleWindow(display, "Odeslat")).has_value(); }, 10000));
+        test::waitUntil([&] { return (send = test::visibleWindow(display, "Odeslat")).has_value(); }, 10000));
     ASSERT_TRUE(atspi.eventually([&] { return atspi.press(qs("Odeslat & Pokračovat")); }));
     ASSERT_TRUE(atspi.eventually([&] { return atspi.find(qs("Brix je nedostupný")); })) << atspi.dump();
     test::waitUntil([] { return false; }, 1000);
     EXPECT_EQ(company.worklogBodies.size(), 1u);
-    EXPECT_TRUE(visibleWindow(display, "Odeslat").has_value()) << "the dialog stays open";
-    send = visibleWindow(display, "Odeslat");
+    EXPECT_TRUE(test::visibleWindow(display, "Odeslat").has_value()) << "the dialog stays open";
+    send = test::visibleWindow(display, "Odeslat");
     if (send) {
-        saveShot(display, *send, "send-failed-" + theme);
+        test::saveShot(display, *send, "send-failed-" + theme);
     }
     {
         const LedgerState state = savedState(dataDir);
@@ -210,30 +172,30 @@ TEST_P(SendRun, SendFromThePanelReachesTheServerOnceAndArchivesOnlyAfterItSaidYe
         EXPECT_GT(state.requests[0].held, 1800);
     }
     ASSERT_TRUE(atspi.press(qs("Zrušit")));
-    ASSERT_TRUE(test::waitUntil([&] { return !visibleWindow(display, "Odeslat").has_value(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !test::visibleWindow(display, "Odeslat").has_value(); }, 5000));
 
     // The finish dialog from the panel's "Hotovo", then its day calendar in its place.
-    ASSERT_TRUE(openPanel());
+    ASSERT_TRUE(test::openPanel(display));
     ASSERT_TRUE(atspi.eventually([&] { return atspi.press(qs("Hotovo")); })) << atspi.dump();
-    display.run("xdotool", {"mousemove", "960", "900"});
+    test::pointerAway(display);
     std::optional<QRect> finish;
     ASSERT_TRUE(
-        test::waitUntil([&] { return (finish = visibleWindow(display, "Dokon")).has_value(); }, 10000));
+        test::waitUntil([&] { return (finish = test::visibleWindow(display, "Dokon")).has_value(); }, 10000));
     EXPECT_EQ(finish->width(), 460);
     ASSERT_TRUE(atspi.eventually([&] { return atspi.find(qs("E-shop")); }));
     test::waitUntil([] { return false; }, 300);
-    saveShot(display, *finish, "finish-window-" + theme);
+    test::saveShot(display, *finish, "finish-window-" + theme);
     ASSERT_TRUE(atspi.press(qs("Rozložení do dní")));
     ASSERT_TRUE(atspi.eventually([&] { return atspi.find(qs("Rovnoměrně")); }));
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            finish = visibleWindow(display, "Dokon");
+            finish = test::visibleWindow(display, "Dokon");
             return finish && finish->width() == 470;
         },
         5000))
         << "the calendar takes the dialog's place and the window its size";
     test::waitUntil([] { return false; }, 300);
-    saveShot(display, *finish, "calendar-window-" + theme);
+    test::saveShot(display, *finish, "calendar-window-" + theme);
     ASSERT_TRUE(atspi.press(qs("Hotovo")));
     ASSERT_TRUE(atspi.eventually(
         [&] { return atspi.find(qs("Archivovat bez času")) || atspi.find(qs("Odeslat & Archivovat")); }));

@@ -5,8 +5,10 @@
 #include "support/qt_wait.h"
 
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 
 namespace chronar::test {
@@ -30,6 +32,15 @@ public:
         return run({"set-value", name, QString::number(value, 'f', 0)});
     }
     bool find(const QString& name) const { return run({"find", name}); }
+    // Where the element is on the screen.
+    std::optional<QRect> extents(const QString& name) const {
+        const auto [code, out] = runScript({app_, "extents", name});
+        const QStringList parts = QString::fromStdString(out).trimmed().split(' ');
+        if (code != 0 || parts.size() != 4) {
+            return std::nullopt;
+        }
+        return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    }
     std::string dump() const { return runScript({app_, "dump"}).second; }
 
     // Tries until it succeeds (the element may not be on screen yet) or the time is up.

@@ -7,6 +7,7 @@ presses it, sets its value or reads it.
     atspi.py <app> press <name>            press the control through its first action
     atspi.py <app> set-value <name> <v>    set a slider's value
     atspi.py <app> find <name>             succeed when an element on screen has that name
+    atspi.py <app> extents <name>          print its x y width height on the screen
     atspi.py <app> dump                    print the tree of elements on screen
 
 Exit status: 0 done, 1 not found, 2 bad use.
@@ -76,6 +77,10 @@ def main(argv):
         print(f"nothing on screen named {argv[3]!r}", file=sys.stderr)
         return 1
     if command == "find":
+        return 0
+    if command == "extents":
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        print(box.x, box.y, box.width, box.height)
         return 0
     if command == "press":
         node.queryAction().doAction(0)

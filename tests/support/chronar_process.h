@@ -73,15 +73,28 @@ public:
 
     // Starts the program and waits until its event loop runs; false when it did not get there.
     bool start(int timeoutMs = 10000) {
+        const std::size_t runningBefore = countRunning();
         process_.setProcessEnvironment(env_);
         process_.start(CHRONAR_EXECUTABLE, {});
         if (!process_.waitForStarted(5000)) {
             return false;
         }
         pid_ = static_cast<pid_t>(process_.processId());
-        auto running = [&] { return log().find("event loop running") != std::string::npos; };
+        // A restart writes to the same log: wait for a line of this start.
+        auto running = [&] { return countRunning() > runningBefore; };
         waitUntil([&] { return running() || process_.state() == QProcess::NotRunning; }, timeoutMs);
         return running() && process_.state() == QProcess::Running;
+    }
+
+    // How many starts the log has seen through to the event loop.
+    std::size_t countRunning() const {
+        const std::string text = log();
+        std::size_t count = 0;
+        for (std::size_t at = text.find("event loop running"); at != std::string::npos;
+             at = text.find("event loop running", at + 1)) {
+            ++count;
+        }
+        return count;
     }
 
     // Whether the started program is still running (QProcess has not yet seen it end, so its
