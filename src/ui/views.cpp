@@ -1,5 +1,7 @@
 #include "ui/views.h"
 
+#include "server/server_services.h"
+#include "ui/dialogs/add_view.h"
 #include "ui/overlay/alert_view.h"
 #include "ui/panel/desk_view.h"
 #include "ui/panel/hotspot_view.h"
@@ -14,7 +16,16 @@ void registerViews() {
     registerView("alert", makeAlertView);
     registerView("hotspot", makeHotspotView);
     registerView("panel", makePanelView);
-    registerView("preview", makeDeskView);
+    registerView("add", makeAddView);
+    registerView("preview", [](ViewContext& context) -> std::unique_ptr<QWidget> {
+        auto desk = std::make_unique<DeskView>(context);
+        // "+" on the desk shows the add dialog inside the page.
+        DeskView* view = desk.get();
+        Page* page = &context.page;
+        ServerServices* server = context.server;
+        view->setAddAction([view, page, server] { openAddInPage(view, *page, server); });
+        return desk;
+    });
 }
 
 } // namespace chronar
