@@ -87,10 +87,6 @@ QColor accentOf(const QString& theme) {
     return theme == "light" ? QColor("#e6a700") : QColor("#ffd23c");
 }
 
-QColor dangerOf(const QString& theme) {
-    return theme == "light" ? QColor("#d83b3b") : QColor("#ff5d5d");
-}
-
 // The "+" of the panel's button row: between the red "Pokračovat" and the yellow "Odeslat čas".
 std::optional<QPoint> plusButton(const QImage& shot, const QRect& card, const QString& theme) {
     const int y = card.bottom() - 13 - 17;
@@ -98,11 +94,14 @@ std::optional<QPoint> plusButton(const QImage& shot, const QRect& card, const QS
     int yellowStart = -1;
     for (int x = card.left(); x < card.right(); ++x) {
         const QRgb pixel = shot.pixel(x, y);
-        if (near(pixel, dangerOf(theme))) {
-            redEnd = x;
-        } else if (redEnd >= 0 && near(pixel, accentOf(theme), 30)) {
+        if (redEnd >= 0 && near(pixel, accentOf(theme), 30)) {
             yellowStart = x;
             break;
+        }
+        // "Pokračovat" is drawn dimmed while nothing is active: any clear red will do.
+        if (qRed(pixel) > qGreen(pixel) + 50 && qRed(pixel) > qBlue(pixel) + 50 &&
+            !near(pixel, accentOf(theme), 60)) {
+            redEnd = x;
         }
     }
     if (redEnd < 0 || yellowStart < 0) {
@@ -225,6 +224,8 @@ TEST_P(AddRun, ListsSearchActivationPasteAndALinkFromASecondStart) {
     shoot(display, *add, "add-activated-" + theme);
 
     // A sentence copied from the search and pasted into the number field leaves only the number.
+    // The search box takes the right part of the tool row, below the header.
+    ASSERT_TRUE(click(display, QPoint(add->left() + add->width() * 6 / 10, add->top() + 81)));
     ASSERT_TRUE(run(display, {"key", "ctrl+a", "BackSpace"}));
     ASSERT_TRUE(run(display, {"type", "--delay", "20", "viz T123456 v Brixu"}));
     ASSERT_TRUE(run(display, {"key", "ctrl+a", "ctrl+c", "BackSpace", "shift+Tab", "ctrl+v"}));

@@ -978,6 +978,17 @@ void AddDialog::scrollToAnchor() {
     bar->setValue(bar->value() + delta);
 }
 
+bool AddDialog::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) {
+        // Made before it had its window: what was coloured then takes the window's theme now.
+        for (QWidget* widget : findChildren<QWidget*>()) {
+            QEvent changed(themeChangedEventType());
+            QCoreApplication::sendEvent(widget, &changed);
+        }
+    }
+    return DialogFrame::event(event);
+}
+
 void AddDialog::showEvent(QShowEvent* event) {
     DialogFrame::showEvent(event);
     if (!focusedOnce_ && listsShown()) {

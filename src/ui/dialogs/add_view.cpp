@@ -34,7 +34,8 @@ std::unique_ptr<QWidget> makeAddView(ViewContext& context) {
                              }
                          },
                          [window]() mutable { window.startDragging(); }};
-        return std::make_unique<AddDialog>(std::move(env), DialogMode::BareFill);
+        // Inside the host from the start, so that it is drawn in the window's theme.
+        return std::make_unique<AddDialog>(std::move(env), DialogMode::BareFill, &host);
     };
     auto host = std::make_unique<DialogWindowHost>(std::move(config), std::move(factory), context);
     host->setAccessibleName(QStringLiteral("add"));
