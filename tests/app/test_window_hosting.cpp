@@ -39,7 +39,8 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
         EXPECT_EQ(page->autostart(), shell.autostart());
         QWidget* view = window->hostedView();
         const std::string& label = *page->win();
-        if (label == "strip" || label == "alert" || label == "hotspot" || label == "panel") {
+        if (label == "strip" || label == "alert" || label == "hotspot" || label == "panel" ||
+            label == "add") {
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->objectName().toStdString(), page->viewName());
             EXPECT_EQ(&themeOf(view), &darkTheme());
@@ -48,7 +49,7 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
             EXPECT_EQ(view, nullptr) << "no view is registered for it yet";
         }
     }
-    ASSERT_EQ(views.size(), 4u);
+    ASSERT_EQ(views.size(), 5u);
 
     QObject guard;
     QTimer::singleShot(0, &guard, [&] { test::await(shell.commands().invoke("quit_app")); });
