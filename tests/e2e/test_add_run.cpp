@@ -164,7 +164,8 @@ std::optional<QRect> openAddWindow(const test::VirtualDisplay& display, const QS
     }
     const QRect card = panel->adjusted(54, 0, -54, -72);
     std::optional<QPoint> plus;
-    test::waitUntil([&] { return (plus = plusButton(display.screenshot(), card, theme)).has_value(); }, 5000);
+    test::waitUntil([&] { return (plus = plusButton(display.screenshot(), card, theme)).has_value(); },
+                    10000);
     if (!plus || !click(display, *plus)) {
         return std::nullopt;
     }
@@ -299,17 +300,23 @@ TEST_P(AddRun, WithAServerAndNoSignInTheWindowShowsTheSignInPrompt) {
 
     const std::optional<QRect> add = openAddWindow(display, theme);
     ASSERT_TRUE(add.has_value()) << "the add window did not open";
-    settleScreen(display, *add);
-    const QImage shot = display.screenshot();
-    shoot(display, *add, "add-gate-" + theme);
-    // The attention card's amber box lies under the header: some pixels of its border there.
-    bool amber = false;
-    for (int y = add->top() + 40; y < add->top() + 140 && !amber; ++y) {
-        for (int x = add->left() + 10; x < add->left() + 200 && !amber; ++x) {
-            const QRgb p = shot.pixel(x, y);
-            amber = qRed(p) > 120 && qGreen(p) > 70 && qBlue(p) < 90 && qRed(p) > qBlue(p) + 60;
+    // The attention card's amber box lies under the header, once the sign-in check has ended (the
+    // text "Ověřuji přihlášení…" shows meanwhile).
+    const auto amberShown = [&] {
+        const QImage shot = display.screenshot();
+        for (int y = add->top() + 40; y < add->top() + 140; ++y) {
+            for (int x = add->left() + 10; x < add->left() + 200; ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qRed(p) > 120 && qGreen(p) > 70 && qBlue(p) < 90 && qRed(p) > qBlue(p) + 60) {
+                    return true;
+                }
+            }
         }
-    }
+        return false;
+    };
+    const bool amber = test::waitUntil(amberShown, 10000);
+    settleScreen(display, *add);
+    shoot(display, *add, "add-gate-" + theme);
     EXPECT_TRUE(amber) << "no sign-in prompt";
     // Escape closes the window (and stops the waiting sign-in).
     ASSERT_TRUE(run(display, {"key", "Escape"}));
