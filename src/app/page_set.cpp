@@ -3,6 +3,7 @@
 #include "server/server_services.h"
 #include "shell/app.h"
 #include "shell/window_set.h"
+#include "ui/link_handling.h"
 #include "ui/view_context.h"
 #include "ui/widgets/theme_apply.h"
 
@@ -31,6 +32,14 @@ std::vector<Page*> createPageSet(Shell& shell) {
             // "cs:refresh-names"; the owner's server services run it.
             QObject::connect(&page->ledger(), &LedgerStore::namesRefreshRequested, server,
                              [server](const std::string& scope) { server->refreshNames(scope); });
+            // Links are handled once the ledger has loaded, so that a link that started the
+            // program goes to the loaded ledger and not to an empty one.
+            DeepLinks* links = &shell.deepLinks();
+            QObject::connect(page, &Page::ledgerStarted, server, [links, server] {
+                if (!server->findChild<LinkHandling*>()) {
+                    new LinkHandling(*links, *server, server);
+                }
+            });
             // The unload step of the owner page: save before the event loop ends.
             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, page,
                              &Page::unload);

@@ -5,6 +5,7 @@
 
 #include "server/backend.h"
 #include "server/name_refresh.h"
+#include "server/number_lookup.h"
 #include "server/sign_in.h"
 
 #include <QObject>
@@ -26,11 +27,17 @@ public:
     std::shared_ptr<SignInService> sharedSignIn() const { return signIn_; }
     const Config& config() const { return config_; }
     Backend& backend() { return *backend_; }
+    std::shared_ptr<Backend> sharedBackend() const { return backend_; }
     // Null in pages other than the owner.
     NameRefresh* nameRefresh() { return nameRefresh_.get(); }
 
     // The owner runs the refresh; any other page asks the owner with "cs:refresh-names".
     void refreshNames(const std::string& scope = "manual");
+
+    // The number lookup on this page's sign-in, backend and ledger store (see number_lookup.h).
+    QCoro::Task<SubRequirement> lookUpAndActivate(std::string text) {
+        return chronar::lookUpAndActivate(std::move(text), signIn_, backend_, context_.ledger);
+    }
 
 private:
     ServerContext context_;

@@ -4,6 +4,7 @@
 #include "shell/logging.h"
 #include "shell/oauth_commands.h"
 #include "shell/signal_quit.h"
+#include "shell/single_instance.h"
 #include "shell/startup_placement.h"
 #include "shell/state_file.h"
 #include "shell/tray.h"
@@ -22,7 +23,8 @@ namespace chronar {
 
 namespace fs = std::filesystem;
 
-Shell::Shell(Options options) : options_(std::move(options)), pagesRoot_(std::make_unique<QObject>()) {
+Shell::Shell(Options options)
+    : options_(std::move(options)), deepLinks_(options_.startUrls), pagesRoot_(std::make_unique<QObject>()) {
     fs::path storeFile;
     try {
         storeFile = options_.dataDir() / kLocalStoreFileName;
@@ -75,7 +77,9 @@ void Shell::start(const StartHooks& hooks) {
     auto log = shellLog();
     // Step 2, the opener: kept in the options and used by the commands below.
     // Step 3: the empty OauthState is a member, created with the shell.
-    // Step 4, the updater; 6, deep links: registered here once they exist.
+    // Step 4, the updater: registered here once it exists.
+    // Step 6, deep links: the facility is a member, made with the start links; later starts reach
+    // it through the single-instance socket (runChronar).
     // Step 5, process restart: restartProcess() needs nothing registered.
     // Step 7: start at login, for this very program.
     autostart_ = makeAutostart(options_.config.appId, QCoreApplication::applicationFilePath().toStdString());
@@ -176,9 +180,47 @@ int runChronar(int& argc, char** argv, const StartHooks& hooks) {
         QApplication::setQuitOnLastWindowClosed(false);
 
         const std::string appId = config.appId;
+        const QStringList links = linkArguments(QCoreApplication::arguments());
+        // One running program per user and data folder; a later start hands its links over and
+        // ends here, before any window or store is opened.
+        std::unique_ptr<SingleInstance> instance;
+        try {
+            if (const auto runtime = runtimeDirectory()) {
+                instance = std::make_unique<SingleInstance>(instancePlace(*runtime, dataDirectory(appId)));
+                switch (instance->claim(links)) {
+                case SingleInstance::Claim::Owner:
+                    if (!instance->problem().isEmpty()) {
+                        log->warn("later starts can't reach this one: {}", instance->problem().toStdString());
+                    }
+                    break;
+                case SingleInstance::Claim::HandedOver:
+                    log->info("already running: {} link(s) handed over", links.size());
+                    spdlog::shutdown();
+                    return 0;
+                case SingleInstance::Claim::NoAnswer:
+                    log->critical("fatal: another start holds the lock: {}",
+                                  instance->problem().toStdString());
+                    spdlog::shutdown();
+                    return 1;
+                case SingleInstance::Claim::Unavailable:
+                    log->warn("not limited to one running program: {}", instance->problem().toStdString());
+                    instance.reset();
+                    break;
+                }
+            } else {
+                log->warn("no runtime folder: not limited to one running program");
+            }
+        } catch (const std::exception& e) {
+            log->warn("not limited to one running program: {}", e.what());
+            instance.reset();
+        }
         try {
             Shell shell({config, [appId] { return dataDirectory(appId); },
-                         [appId] { return logDirectory(appId); }, systemOpener()});
+                         [appId] { return logDirectory(appId); }, systemOpener(), true, links});
+            if (instance) {
+                QObject::connect(instance.get(), &SingleInstance::received, &shell.deepLinks(),
+                                 &DeepLinks::open);
+            }
             shell.start(hooks);
             code = shell.exec();
         } catch (const std::exception& e) {

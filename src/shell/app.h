@@ -4,6 +4,7 @@
 #include "shell/activity_probe.h"
 #include "shell/command_surface.h"
 #include "shell/config.h"
+#include "shell/deep_links.h"
 #include "shell/event_bus.h"
 #include "shell/local_store.h"
 #include "shell/oauth_state.h"
@@ -46,6 +47,7 @@ public:
         DirectoryFn logDir;
         Opener opener;
         bool handleSignals = true; // SIGTERM / SIGINT quit the event loop
+        QStringList startUrls;     // the links the program was started with
     };
 
     // Needs the application object.
@@ -61,6 +63,8 @@ public:
     CommandSurface& commands() { return commands_; }
     LocalStore& store() { return *store_; }
     OauthState& oauth() { return oauth_; }
+    // The deep-link facility: the start links, and the links later starts hand over.
+    DeepLinks& deepLinks() { return deepLinks_; }
     const std::vector<WindowConfig>& windows() const { return windowSet(); }
     QObject& pagesRoot() { return *pagesRoot_; }
     // Start at login; exists once start() has begun.
@@ -96,6 +100,7 @@ private:
     CommandSurface commands_;
     std::unique_ptr<LocalStore> store_;
     OauthState oauth_;
+    DeepLinks deepLinks_;
     std::unique_ptr<SignalQuit> signalQuit_;
     std::unique_ptr<Autostart> autostart_;
     std::unique_ptr<ShellWindows> shellWindows_;

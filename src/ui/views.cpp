@@ -1,5 +1,7 @@
 #include "ui/views.h"
 
+#include "server/server_services.h"
+#include "ui/dialogs/add_view.h"
 #include "ui/dialogs/dialog_windows.h"
 #include "ui/main/main_view.h"
 #include "ui/overlay/alert_view.h"
@@ -16,10 +18,19 @@ void registerViews() {
     registerView("alert", makeAlertView);
     registerView("hotspot", makeHotspotView);
     registerView("panel", makePanelView);
-    registerView("preview", makeDeskView);
+    registerView("add", makeAddView);
     registerView("send", makeSendView);
     registerView("finish", makeFinishView);
     registerView("main", makeMainView);
+    registerView("preview", [](ViewContext& context) -> std::unique_ptr<QWidget> {
+        auto desk = std::make_unique<DeskView>(context);
+        // "+" on the desk shows the add dialog inside the page.
+        DeskView* view = desk.get();
+        Page* page = &context.page;
+        ServerServices* server = context.server;
+        view->setAddAction([view, page, server] { openAddInPage(view, *page, server); });
+        return desk;
+    });
 }
 
 } // namespace chronar

@@ -91,6 +91,15 @@ int DialogFrame::boxWidth() const {
     return width_;
 }
 
+void DialogFrame::setBoxWidth(int width) {
+    if (width == width_) {
+        return;
+    }
+    width_ = width;
+    updateGeometry();
+    placeBox();
+}
+
 QSize DialogFrame::sizeHint() const {
     if (mode_ == DialogMode::InView) {
         return parentWidget() ? parentWidget()->size() : QWidget::sizeHint();

@@ -37,6 +37,8 @@ public:
     // The box's size limits in the current surroundings (for tests and for the hosts).
     int boxMaxHeight() const;
     int boxWidth() const;
+    // A dialog that changes its width (the add dialog's narrow sign-in prompt and its full lists).
+    void setBoxWidth(int width);
 
     QSize sizeHint() const override;
 
