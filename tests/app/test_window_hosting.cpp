@@ -42,7 +42,7 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
         QWidget* view = window->hostedView();
         const std::string& label = *page->win();
         const std::set<std::string> withViews = {"strip", "alert",  "hotspot", "panel",
-                                                 "send",  "finish", "main", "add"};
+                                                 "send",  "finish", "main",    "add"};
         if (withViews.count(label) != 0) {
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->objectName().toStdString(), page->viewName());

@@ -47,20 +47,11 @@ QString qs(const char* text) {
 }
 
 // A label that cuts its text with an ellipsis instead of growing.
-class ElidedLabel : public ThemedLabel {
+// An elided label that asks for no width of its own: the row gives it what is left.
+class ItemLabel : public ElidedLabel {
 public:
-    using ThemedLabel::ThemedLabel;
-    QSize minimumSizeHint() const override { return {0, ThemedLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {0, ThemedLabel::sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown);
-    }
+    using ElidedLabel::ElidedLabel;
+    QSize sizeHint() const override { return {0, ElidedLabel::sizeHint().height()}; }
 };
 
 // A line of the border colour (or accentDim) that fills the rest of a row.
@@ -469,8 +460,8 @@ public:
                 delete old;
             }
             for (std::size_t i = 0; i < item.fields.size(); ++i) {
-                auto* label = i == 0 ? new ElidedLabel(qs(item.fields[i]), {12, 600}, ColorRole::Text, this)
-                                     : new ElidedLabel(qs(item.fields[i]), {10.5}, ColorRole::Text2, this);
+                auto* label = i == 0 ? new ItemLabel(qs(item.fields[i]), {12, 600}, ColorRole::Text, this)
+                                     : new ItemLabel(qs(item.fields[i]), {10.5}, ColorRole::Text2, this);
                 label->setToolTip(qs(item.fields[i]));
                 label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 fields_->addWidget(label);
