@@ -113,10 +113,11 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     EXPECT_FALSE(QFile::exists(opened)) << "a browser was opened";
     EXPECT_EQ(idp.authorizations(), 0);
     EXPECT_GE(idp.grants("refresh_token"), 1);
-    // Each window has a sign-in of its own: the owner's for the refresh, and the panel's check of the
-    // sign-in status at its start, which may still be under way when the program is stopped.
+    // Each window has a sign-in of its own: the owner's for the refresh, and the silent ones of the
+    // panel (its sign-in status) and the main window (the user's name in its header) at their start,
+    // which may still be under way when the program is stopped.
     EXPECT_GE(company.idTokensReceived.size(), 1u);
-    EXPECT_LE(company.idTokensReceived.size(), 2u);
+    EXPECT_LE(company.idTokensReceived.size(), 3u);
     EXPECT_EQ(company.lookedUp.size(), 2u);
 
     LocalStore store(dataDir / kLocalStoreFileName);
