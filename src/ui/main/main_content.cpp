@@ -95,6 +95,25 @@ double cardAmount(double total, int percent) {
 
 MainContent mainContent(const LedgerState& state, const Json& appFields, std::string_view today,
                         std::int64_t nowMs, int archiveGroupsShown) {
+    return mainContent(state, appFields, today, nowMs, archiveGroupsShown,
+                       archiveGroups(state.history.items(), appFields, today));
+}
+
+const std::vector<ArchiveGroup>& ArchiveCache::groups(const HistoryList& history, const Json& appFields,
+                                                      std::string_view today) {
+    if (!filled_ || !history.sharesWith(history_) || today != today_ || appFields != fields_) {
+        groups_ = archiveGroups(history.items(), appFields, today);
+        history_ = history;
+        fields_ = appFields;
+        today_ = std::string(today);
+        filled_ = true;
+    }
+    return groups_;
+}
+
+MainContent mainContent(const LedgerState& state, const Json& appFields, std::string_view today,
+                        std::int64_t nowMs, int archiveGroupsShown,
+                        const std::vector<ArchiveGroup>& allGroups) {
     MainContent out;
     out.status = statusSummary(state);
     const double total = unloggedTotal(state);
@@ -128,14 +147,10 @@ MainContent mainContent(const LedgerState& state, const Json& appFields, std::st
             out.active.push_back(std::move(row));
         }
     }
-    std::vector<ArchiveGroup> groups = archiveGroups(state.history.items(), appFields, today);
-    out.noHistory = groups.empty();
-    const auto shown = static_cast<std::size_t>(std::max(0, archiveGroupsShown));
-    out.moreArchive = groups.size() > shown;
-    if (groups.size() > shown) {
-        groups.resize(shown);
-    }
-    out.archive = std::move(groups);
+    out.noHistory = allGroups.empty();
+    const auto shown = std::min(allGroups.size(), static_cast<std::size_t>(std::max(0, archiveGroupsShown)));
+    out.moreArchive = allGroups.size() > shown;
+    out.archive.assign(allGroups.begin(), allGroups.begin() + static_cast<std::ptrdiff_t>(shown));
     return out;
 }
 
@@ -160,6 +175,21 @@ std::optional<WindowGeometry> restoredGeometry(const Json& stored) {
 
 Json geometryJson(const WindowGeometry& geometry) {
     return Json{{"x", geometry.x}, {"y", geometry.y}, {"w", geometry.w}, {"h", geometry.h}};
+}
+
+bool onSomeDisplay(const WindowGeometry& geometry, const std::vector<DisplayArea>& displays) {
+    if (displays.empty()) {
+        return true;
+    }
+    // A point of the header, a little in from its left end.
+    const double px = geometry.x + std::min(geometry.w / 2, 100);
+    const double py = geometry.y + 10;
+    return std::any_of(displays.begin(), displays.end(), [&](const DisplayArea& d) {
+        const double scale = d.scale > 0 ? d.scale : 1;
+        const double left = d.x / scale;
+        const double top = d.y / scale;
+        return px >= left && px < left + d.width / scale && py >= top && py < top + d.height / scale;
+    });
 }
 
 WindowGeometry resetGeometry(double displayWidth, double displayHeight, double scale) {

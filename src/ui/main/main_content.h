@@ -90,6 +90,25 @@ struct MainContent {
 
 MainContent mainContent(const LedgerState& state, const Json& appFields, std::string_view today,
                         std::int64_t nowMs, int archiveGroupsShown);
+// The same with the archive already grouped (archiveGroups of the state's history): the history
+// changes seldom, and a long one is not grouped again on every tick.
+MainContent mainContent(const LedgerState& state, const Json& appFields, std::string_view today,
+                        std::int64_t nowMs, int archiveGroupsShown,
+                        const std::vector<ArchiveGroup>& allGroups);
+
+// Keeps the grouped archive of the last history, day and field list.
+class ArchiveCache {
+public:
+    const std::vector<ArchiveGroup>& groups(const HistoryList& history, const Json& appFields,
+                                            std::string_view today);
+
+private:
+    bool filled_ = false;
+    HistoryList history_;
+    Json fields_;
+    std::string today_;
+    std::vector<ArchiveGroup> groups_;
+};
 
 // Archive paging: 7 groups first, 14 more per click.
 inline constexpr int kArchiveFirstGroups = 7;
@@ -112,6 +131,16 @@ inline constexpr int kMainMinWidth = 560;
 inline constexpr int kMainMinHeight = 420;
 std::optional<WindowGeometry> restoredGeometry(const Json& stored);
 Json geometryJson(const WindowGeometry& geometry);
+// Whether a restored window would show on one of these displays (given in physical pixels with
+// their scale): its top band, where the header is, must lie on one. An empty list can't tell: yes.
+struct DisplayArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    double scale = 1;
+};
+bool onSomeDisplay(const WindowGeometry& geometry, const std::vector<DisplayArea>& displays);
 // Where a reset puts the window: 900 × 640 centred on a display of that size in logical pixels,
 // counted from the desktop's origin.
 WindowGeometry resetGeometry(double displayWidth, double displayHeight, double scale);

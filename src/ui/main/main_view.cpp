@@ -1,5 +1,6 @@
 #include "ui/main/main_view.h"
 
+#include "core/failure.h"
 #include "ledger/clock.h"
 #include "ledger/format.h"
 #include "ledger/settings.h"
@@ -966,7 +967,23 @@ void MainView::restoreGeometry() {
         return;
     }
     window_.setLogicalSize(QSize(geometry->w, geometry->h));
-    window_.setLogicalPosition(QPointF(geometry->x, geometry->y));
+    // A position on a display that is gone would put the window out of reach: it is centred instead.
+    std::vector<DisplayArea> areas;
+    if (WindowOps* windows = window_.ops()) {
+        ignoreFailure("displays", [&] {
+            for (const DisplayInfo& d : windows->displays()) {
+                areas.push_back(
+                    {d.position.x(), d.position.y(), d.size.width(), d.size.height(), d.scaleFactor});
+            }
+        });
+    }
+    if (onSomeDisplay(*geometry, areas)) {
+        window_.setLogicalPosition(QPointF(geometry->x, geometry->y));
+    } else if (const auto display = window_.displayOfWindow()) {
+        const WindowGeometry centred =
+            chronar::resetGeometry(display->size.width(), display->size.height(), display->scaleFactor);
+        window_.setLogicalPosition(QPointF(centred.x, centred.y));
+    }
 }
 
 void MainView::saveGeometry() {

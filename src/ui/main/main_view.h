@@ -91,6 +91,7 @@ private:
     MainContent content_;
     bool drawn_ = false;
     int archiveGroups_ = kArchiveFirstGroups;
+    ArchiveCache archive_;
     bool idleShown_ = false;
     bool awayShown_ = false;
     std::string version_;

@@ -158,6 +158,20 @@ TEST(MainContent, UserNameTitleGeometryAndMenuSpot) {
         EXPECT_EQ(restoredGeometry(Json::parse(s.json)), s.restored) << s.json;
     }
     EXPECT_EQ(resetGeometry(1920, 1080, 1), (WindowGeometry{510, 220, 900, 640}));
+    // Two displays side by side, the right one at scale 2 (3840 physical = 1920 logical wide).
+    const std::vector<DisplayArea> displays = {{0, 0, 1920, 1080, 1}, {3840, 0, 3840, 2160, 2}};
+    struct Where {
+        WindowGeometry geometry;
+        bool shown;
+    };
+    const Where places[] = {
+        {{100, 100, 900, 640}, true},    {{1950, 50, 900, 640}, true},   {{-50, 100, 900, 640}, true},
+        {{-1000, 100, 900, 640}, false}, {{5000, 100, 900, 640}, false}, {{100, 1200, 900, 640}, false},
+    };
+    for (const auto& p : places) {
+        EXPECT_EQ(onSomeDisplay(p.geometry, displays), p.shown) << p.geometry.x << "," << p.geometry.y;
+    }
+    EXPECT_TRUE(onSomeDisplay({5000, 5000, 900, 640}, {})) << "no display list: can't tell";
     EXPECT_EQ(resetGeometry(3840, 2160, 2), (WindowGeometry{510, 220, 900, 640}));
 
     EXPECT_EQ(contextMenuSpot(100, 100, 900, 640), (MenuSpot{100, 100}));
@@ -467,6 +481,15 @@ TEST(MainView, MenuNoticesAndHeader) {
     test::settle();
     EXPECT_EQ(h.calls, (std::vector<std::string>{"show_settings"}));
     EXPECT_TRUE(test::waitUntil([&] { return !view.notice().has_value(); }, 7000)) << "gone after 5 s";
+}
+
+TEST(MainView, APositionOnADisplayThatIsGoneIsCentredInstead) {
+    MainHarness h(sampleLedger(), R"({"x":2500,"y":30,"w":1000,"h":700})");
+    ViewContext context = makeViewContext(*h.main);
+    MainView view(context);
+    test::settle();
+    EXPECT_EQ(h.windows.windows["main"].logicalSize, QSize(1000, 700));
+    EXPECT_EQ(h.windows.windows["main"].position, QPoint(510, 220));
 }
 
 TEST(MainView, GeometryIsRestoredClampedAndSavedAfterMoves) {
