@@ -7,6 +7,7 @@
 #include "ui/widgets/icons.h"
 #include "ui/widgets/painting.h"
 #include "ui/widgets/request_link.h"
+#include "ui/widgets/scroll_body.h"
 #include "ui/widgets/split_button.h"
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
@@ -14,10 +15,12 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -373,10 +376,10 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     shares_->setFixedWidth(kWidth - 28);
     column_->addWidget(shares_);
 
-    rowsBox_ = new QVBoxLayout();
-    rowsBox_->setContentsMargins(0, 0, 0, 0);
-    rowsBox_->setSpacing(4);
-    column_->addLayout(rowsBox_);
+    // The rows scroll when there are more than the display can show with the rest of the card.
+    rowsScroll_ = new ScrollBody(QMargins(0, 0, 0, 0), 4, this);
+    rowsBox_ = rowsScroll_->column();
+    column_->addWidget(rowsScroll_);
 
     // Snooze row: the red box with its label, the countdown and one button per choice.
     snoozeBox_ = new SnoozeBox(this);
@@ -491,8 +494,11 @@ void PanelCard::syncRows(const PanelContent& content) {
         const PanelRow& row = content.rows[i];
         auto it = rows_.find(row.id);
         if (it == rows_.end()) {
-            it = rows_.emplace(row.id, new Row(row, actions_, commands_, brixWebBase_, this)).first;
-            applyTheme(it->second, themeOf(this).name);
+            it =
+                rows_.emplace(row.id, new Row(row, actions_, commands_, brixWebBase_, rowsScroll_->content()))
+                    .first;
+            // Made after the card took its theme: it takes it now, and follows the card from then on.
+            adoptTheme(it->second);
         } else {
             it->second->set(row);
         }
@@ -566,7 +572,24 @@ void PanelCard::enterEvent(QEnterEvent* event) {
     Q_EMIT entered();
 }
 
+void PanelCard::setRowsMaxHeight(int height) {
+    rowsMaxHeight_ = height;
+    rowsScroll_->setMaximumHeight(std::max(0, height));
+}
+
+int PanelCard::rowsLimitForScreen() const {
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on) {
+        return QWIDGETSIZE_MAX;
+    }
+    // The rest of the card with the room of its window's shadow, and a margin.
+    return std::max(kMinRowsHeight, on->availableGeometry().height() - kCardWithoutRows);
+}
+
 void PanelCard::showEvent(QShowEvent* event) {
+    if (rowsMaxHeight_ == 0) {
+        rowsScroll_->setMaximumHeight(rowsLimitForScreen());
+    }
     QWidget::showEvent(event);
     if (slidIn_) {
         return;

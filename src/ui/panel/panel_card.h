@@ -21,6 +21,7 @@ class QHBoxLayout;
 namespace chronar {
 
 class AttentionCard;
+class ScrollBody;
 class FlatButton;
 class ThemedLabel;
 
@@ -44,6 +45,12 @@ class PanelCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 560;
+    // Without a limit of its own, the rows take at most the display's height less this much (the
+    // rest of the card and its window's shadow room), and never less than kMinRowsHeight.
+    static constexpr int kCardWithoutRows = 320;
+    static constexpr int kMinRowsHeight = 120;
+    // The rows' area scrolls beyond this height (0: the display's limit).
+    void setRowsMaxHeight(int height);
 
     // `commands` opens requests in Brix (null outside the shell); `brixWebBase` makes the copied link.
     PanelCard(PanelActions actions, CommandSurface* commands, std::string brixWebBase,
@@ -104,7 +111,11 @@ private:
     ThemedLabel* statusLabel_;
     ThemedLabel* total_;
     ShareBar* shares_;
+    int rowsLimitForScreen() const;
+
     QVBoxLayout* rowsBox_;
+    ScrollBody* rowsScroll_;
+    int rowsMaxHeight_ = 0;
     std::map<std::string, Row*> rows_;
     SnoozeBox* snoozeBox_;
     ThemedLabel* countdownPrefix_;

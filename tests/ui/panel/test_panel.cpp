@@ -258,6 +258,7 @@ TEST(PanelCard, ATickChangesTextsInPlaceAndRowsFollowTheLedger) {
     card.setContent(panelContent(state, defaultFieldList(), kNow));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     card.layout()->activate();
+    card.rowOf("a")->parentWidget()->layout()->activate();
     EXPECT_TRUE(rowB.isNull());
     EXPECT_EQ(card.rowOf("a"), rowA.data());
     ASSERT_NE(card.rowOf("c"), nullptr);
@@ -492,4 +493,43 @@ TEST(PanelCard, ATickRepaintsNoButton) {
         }
     }
     EXPECT_TRUE(totalRepainted) << "the new total was drawn";
+}
+
+TEST(PanelCard, RowsAddedLaterFollowTheCardsThemeWhenItChanges) {
+    PanelCard card(PanelActions{}, nullptr, std::string(), nullptr);
+    applyTheme(&card, "light");
+    LedgerState state;
+    state.requests = {request("a", "active", 5, "Intranet", "Přihlášení", "Analýza")};
+    card.setContent(panelContent(state, Json::array(), kNow));
+    applyTheme(&card, "dark");
+    int rows = 0;
+    for (QWidget* w : card.findChildren<QWidget*>()) {
+        EXPECT_EQ(&themeOf(w), &darkTheme()) << w->metaObject()->className();
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+}
+
+TEST(PanelCard, ManyRowsScrollInsteadOfPushingTheButtonsOffTheDisplay) {
+    PanelCard card(PanelActions{}, nullptr, std::string(), nullptr);
+    LedgerState state;
+    for (int i = 0; i < 50; ++i) {
+        state.requests.push_back(request("r" + std::to_string(i), "paused", 60, "Projekt", "Popis", "Úkol"));
+    }
+    card.setContent(panelContent(state, Json::array(), kNow));
+    const int unlimited = card.sizeHint().height();
+    card.setRowsMaxHeight(200);
+    card.show();
+    test::settle();
+    EXPECT_GT(unlimited, 900) << "50 rows need more than a small display";
+    EXPECT_LT(card.sizeHint().height(), 520);
+    QAbstractButton* send = nullptr;
+    for (auto* b : card.findChildren<QAbstractButton*>()) {
+        if (b->accessibleName() == QString::fromUtf8(panel_text::kSend)) {
+            send = b;
+        }
+    }
+    ASSERT_NE(send, nullptr);
+    EXPECT_LE(send->mapTo(&card, QPoint(0, send->height())).y(), card.height())
+        << "the buttons stay in the card";
 }
