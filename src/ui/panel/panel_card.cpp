@@ -379,6 +379,7 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     // The rows scroll when there are more than the display can show with the rest of the card.
     rowsScroll_ = new ScrollBody(QMargins(0, 0, 0, 0), 4, this);
     rowsBox_ = rowsScroll_->column();
+    rowsScroll_->setMaximumHeight(rowsLimitForScreen());
     column_->addWidget(rowsScroll_);
 
     // Snooze row: the red box with its label, the countdown and one button per choice.
@@ -588,6 +589,7 @@ int PanelCard::rowsLimitForScreen() const {
 
 void PanelCard::showEvent(QShowEvent* event) {
     if (rowsMaxHeight_ == 0) {
+        // The card may have moved to another display since.
         rowsScroll_->setMaximumHeight(rowsLimitForScreen());
     }
     QWidget::showEvent(event);
