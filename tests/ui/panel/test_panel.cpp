@@ -11,9 +11,11 @@
 #include "ui/widgets/theme_apply.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <set>
@@ -517,11 +519,13 @@ TEST(PanelCard, ManyRowsScrollInsteadOfPushingTheButtonsOffTheDisplay) {
         state.requests.push_back(request("r" + std::to_string(i), "paused", 60, "Projekt", "Popis", "Úkol"));
     }
     card.setContent(panelContent(state, Json::array(), kNow));
-    const int unlimited = card.sizeHint().height();
+    // 50 rows of about 20 px: more than the display; by default the card keeps within it.
+    const int available = QGuiApplication::primaryScreen()->availableGeometry().height();
+    ASSERT_LT(available, 50 * 20);
+    EXPECT_LE(card.sizeHint().height(), available);
     card.setRowsMaxHeight(200);
     card.show();
     test::settle();
-    EXPECT_GT(unlimited, 900) << "50 rows need more than a small display";
     EXPECT_LT(card.sizeHint().height(), 520);
     QAbstractButton* send = nullptr;
     for (auto* b : card.findChildren<QAbstractButton*>()) {
