@@ -682,9 +682,12 @@ bool MainView::menuOpen() const {
 }
 
 void MainView::refresh() {
-    MainContent next = mainContent(page_.ledger().state(), page_.settings().current()["appFields"],
-                                   todayKey(), nowMs(), archiveGroups_);
-    bar_->setState(page_.ledger().state(), unloggedTotal(page_.ledger().state()));
+    const LedgerState& state = page_.ledger().state();
+    const Json& fields = page_.settings().current()["appFields"];
+    const std::string today = todayKey();
+    MainContent next = mainContent(state, fields, today, nowMs(), archiveGroups_,
+                                   archive_.groups(state.history, fields, today));
+    bar_->setState(state, unloggedTotal(state));
     if (drawn_ && next == content_) {
         return;
     }

@@ -534,3 +534,19 @@ TEST(MainView, Pictures) {
         EXPECT_NE(view.sendDialog(), nullptr);
     }
 }
+
+TEST(MainContent, TheArchiveIsGroupedAgainOnlyWhenItsInputsChange) {
+    ArchiveCache cache;
+    const HistoryList history({archived("A", "2026-12-15", 60), archived("B", "2026-12-14", 60)});
+    const auto* first = &cache.groups(history, kFields, kToday);
+    const std::vector<ArchiveGroup> before = *first;
+    // The same shared list: the groups are kept (same object, same content).
+    EXPECT_EQ(&cache.groups(history, kFields, kToday), first);
+    EXPECT_EQ(cache.groups(history, kFields, kToday), before);
+    // Another list, another day, other fields: grouped again.
+    const HistoryList other({archived("C", "2026-12-15", 60)});
+    EXPECT_EQ(cache.groups(other, kFields, kToday).size(), 1u);
+    EXPECT_EQ(cache.groups(other, kFields, "2026-12-17")[0].age, "2 dny");
+    EXPECT_EQ(cache.groups(other, Json::parse(R"([{"field":"tno"}])"), "2026-12-17")[0].entries[0].fields,
+              (std::vector<std::string>{"C"}));
+}
