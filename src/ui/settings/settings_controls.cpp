@@ -9,6 +9,8 @@
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -156,15 +158,57 @@ void NumberField::refreshColours() {
 
 // --- DisplayOptionRow --------------------------------------------------------------------------
 
+namespace {
+
+// What screen readers see of an option row: a radio button, selected or not, that can be pressed.
+class OptionAccessible : public QAccessibleWidget {
+public:
+    explicit OptionAccessible(DisplayOptionRow* row) : QAccessibleWidget(row, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = row()->selected();
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (row()->isEnabled()) {
+            names << pressAction();
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && row()->isEnabled()) {
+            row()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    DisplayOptionRow* row() const { return static_cast<DisplayOptionRow*>(widget()); }
+};
+
+QAccessibleInterface* optionAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(DisplayOptionRow::staticMetaObject.className()) && object &&
+        object->isWidgetType()) {
+        return new OptionAccessible(static_cast<DisplayOptionRow*>(object));
+    }
+    return nullptr;
+}
+
+} // namespace
+
 DisplayOptionRow::DisplayOptionRow(const QString& title, const QString& hint, std::function<void()> onChoose,
                                    QWidget* parent)
-    : QRadioButton(parent), onChoose_(std::move(onChoose)) {
+    : QAbstractButton(parent), onChoose_(std::move(onChoose)) {
     build(title, hint, true);
 }
 
 DisplayOptionRow::DisplayOptionRow(const DisplayOption& option, std::function<void()> onChoose,
                                    std::function<void(const QString&)> onAnchor, QWidget* parent)
-    : QRadioButton(parent), onChoose_(std::move(onChoose)) {
+    : QAbstractButton(parent), onChoose_(std::move(onChoose)) {
     build(qs(option.title), qs(option.subtitle), false);
     if (option.name.empty()) {
         // Nothing to store for it: shown, but it can't be chosen.
@@ -196,6 +240,17 @@ DisplayOptionRow::DisplayOptionRow(const DisplayOption& option, std::function<vo
 }
 
 void DisplayOptionRow::build(const QString& title, const QString& text, bool wrap) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(optionAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    // The settings decide what is selected; a click only asks.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onChoose_) {
+            onChoose_();
+        }
+    });
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -226,13 +281,16 @@ void DisplayOptionRow::build(const QString& title, const QString& text, bool wra
 }
 
 void DisplayOptionRow::setSelected(bool selected) {
-    // Exclusive (screen readers announce a radio button), yet the settings may select none: a
-    // preferred display that is not connected. An exclusive button can't be unchecked directly.
-    setAutoExclusive(false);
-    setChecked(selected);
-    setAutoExclusive(true);
+    if (selected == selected_) {
+        return;
+    }
+    selected_ = selected;
     dot_->setOn(selected);
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void DisplayOptionRow::setAnchor(const std::string& anchor) {
@@ -254,19 +312,12 @@ bool DisplayOptionRow::hitButton(const QPoint& pos) const {
     return rect().contains(pos) && !(anchor_ && anchor_->geometry().contains(pos));
 }
 
-void DisplayOptionRow::nextCheckState() {
-    // The settings decide what is selected; a click only asks.
-    if (onChoose_) {
-        onChoose_();
-    }
-}
-
 void DisplayOptionRow::paintEvent(QPaintEvent*) {
     const ThemeTokens& t = themeOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
-    if (isChecked()) {
+    if (selected_) {
         paintBox(p, box, metrics::radiusSm, t.surface2, t.accent);
     } else {
         paintBox(p, box, metrics::radiusSm, QColor(0, 0, 0, 0), t.border);
@@ -278,7 +329,7 @@ void DisplayOptionRow::paintEvent(QPaintEvent*) {
 
 void DisplayOptionRow::focusInEvent(QFocusEvent* event) {
     markKeyboardFocus(this, event);
-    QRadioButton::focusInEvent(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 // --- FieldListEditor ---------------------------------------------------------------------------

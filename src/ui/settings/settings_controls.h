@@ -5,8 +5,8 @@
 
 #include "ui/settings/settings_content.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
-#include <QRadioButton>
 
 #include <cstdint>
 #include <functional>
@@ -72,8 +72,8 @@ private:
 // One option of the display section: a row that starts with a radio dot, with a title over a
 // smaller text, and, for a named display, the top/bottom choice at its right end. The whole row
 // (but the choice) is the control; a display without a name can't be chosen. Screen readers see a
-// radio button named by the title.
-class DisplayOptionRow : public QRadioButton {
+// radio button named by the title, selected or not, that they can press.
+class DisplayOptionRow : public QAbstractButton {
     Q_OBJECT
 public:
     // The automatic option: the title over a hint that wraps.
@@ -83,7 +83,7 @@ public:
     DisplayOptionRow(const DisplayOption& option, std::function<void()> onChoose,
                      std::function<void(const QString&)> onAnchor, QWidget* parent = nullptr);
 
-    bool selected() const { return isChecked(); }
+    bool selected() const { return selected_; }
     void setSelected(bool selected);
     void setAnchor(const std::string& anchor);
     // Null for the automatic option and for a display without a name.
@@ -94,7 +94,6 @@ public:
 
 protected:
     bool hitButton(const QPoint& pos) const override;
-    void nextCheckState() override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
@@ -102,6 +101,7 @@ private:
     void build(const QString& title, const QString& text, bool wrap);
 
     std::function<void()> onChoose_;
+    bool selected_ = false;
     QHBoxLayout* row_ = nullptr;
     RadioDot* dot_ = nullptr;
     SegmentedChoice* anchor_ = nullptr;

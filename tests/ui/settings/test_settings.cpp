@@ -403,12 +403,15 @@ TEST(SettingsView, NumberFieldsStoreCorrectedEntriesAndShowTheStoredValue) {
     typeInto(idle, "0");
     EXPECT_EQ(h.stored()["idleThresholdMin"], 1);
     EXPECT_EQ(idle->editor()->text(), "1");
-    // Emptied: 1 at once; a 5 typed after it makes 15.
-    typeInto(idle, "7");
-    idle->editor()->end(false);
-    QTest::keyClick(idle->editor(), Qt::Key_Backspace);
-    test::settle();
-    EXPECT_EQ(idle->editor()->text(), "1");
+    // Emptied: 1 at once, also when 1 is stored already; a 5 typed after it makes 15.
+    typeInto(idle, "12");
+    for (int i = 0; i < 2; ++i) {
+        idle->editor()->selectAll();
+        QTest::keyClick(idle->editor(), Qt::Key_Delete);
+        test::settle();
+        EXPECT_EQ(h.stored()["idleThresholdMin"], 1);
+        EXPECT_EQ(idle->editor()->text(), "1") << i;
+    }
     typeInto(idle, "5", false);
     EXPECT_EQ(h.stored()["idleThresholdMin"], 15);
     typeInto(idle, "500");
@@ -527,7 +530,10 @@ TEST(SettingsView, DisplayOptionsChooseTheDisplayAndItsEdge) {
     EXPECT_EQ(left->anchorChoice()->value(), "bottom");
     EXPECT_TRUE(showsText(view, "right"));
 
-    right->click();
+    // Pressed as a screen reader does.
+    QAccessibleActionInterface* press = QAccessible::queryAccessibleInterface(right)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
     test::settle();
     EXPECT_EQ(h.stored()["preferredDisplay"], "right");
     EXPECT_EQ(h.count(events::kOverlayReapply), 1);
