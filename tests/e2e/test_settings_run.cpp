@@ -164,6 +164,10 @@ TEST(SettingsRun, TheOverlayMovesToTheChosenDisplayAndEdgeAndTheChoicesStay) {
         << test::readFile(entry);
 
     ASSERT_TRUE(test::waitUntil([&] { return savedSettings(dataDir)["idleThresholdMin"] == 240; }, 5000));
+    // Escape hides the window.
+    display.run("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return !test::visibleWindow(display, QStringLiteral("^Nastavení$")).has_value(); }, 5000));
     const Json saved = savedSettings(dataDir);
     EXPECT_EQ(saved["preferredDisplay"], "right");
     EXPECT_EQ(saved["anchorByDisplay"], (Json{{"right", "bottom"}}));
