@@ -248,7 +248,9 @@ std::vector<DisplayOption> displayOptions(const std::vector<DisplayInfo>& displa
         option.subtitle = display.name.empty() ? settings_text::kUnknownName : display.name;
         option.selected = !selectionGiven && !display.name.empty() && preferred && *preferred == display.name;
         selectionGiven = selectionGiven || option.selected;
-        option.anchor = display.name.empty() ? "top" : displayAnchor(settings, display.name);
+        // As the placement reads it: anything but "top" is the bottom edge.
+        option.anchor =
+            display.name.empty() || displayAnchor(settings, display.name) == "top" ? "top" : "bottom";
         options.push_back(std::move(option));
     }
     return options;

@@ -221,6 +221,12 @@ TEST(DisplayOptions, FromTheShellsDisplayList) {
     EXPECT_EQ(options[1].title, "Displej 2 · 1280×1024");
     EXPECT_FALSE(options[0].selected || options[1].selected);
 
+    // An edge the placement does not know puts the overlay at the bottom, and the choice says so.
+    const Json odd = mergeSettings(none, Json{{"anchorByDisplay", {{"left", "middle"}, {"right", 7}}}});
+    options = displayOptions({left, right}, left, odd);
+    EXPECT_EQ(options[0].anchor, "bottom");
+    EXPECT_EQ(options[1].anchor, "top") << "not a text: no entry";
+
     // No primary known: nothing is marked.
     EXPECT_EQ(displayOptions({left}, std::nullopt, none)[0].title, "Displej 1 · 1920×1080");
 
