@@ -8,6 +8,7 @@
 #include "ui/panel/desk_view.h"
 #include "ui/panel/hotspot_view.h"
 #include "ui/panel/panel_view.h"
+#include "ui/settings/settings_view.h"
 #include "ui/strip/strip_view.h"
 #include "ui/view_context.h"
 
@@ -22,6 +23,7 @@ void registerViews() {
     registerView("send", makeSendView);
     registerView("finish", makeFinishView);
     registerView("main", makeMainView);
+    registerView("settings", makeSettingsView);
     registerView("preview", [](ViewContext& context) -> std::unique_ptr<QWidget> {
         auto desk = std::make_unique<DeskView>(context);
         // "+" on the desk shows the add dialog inside the page.

@@ -41,8 +41,8 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
         EXPECT_EQ(page->autostart(), shell.autostart());
         QWidget* view = window->hostedView();
         const std::string& label = *page->win();
-        const std::set<std::string> withViews = {"strip", "alert",  "hotspot", "panel",
-                                                 "send",  "finish", "main",    "add"};
+        const std::set<std::string> withViews = {"strip",  "alert", "hotspot", "panel",   "send",
+                                                 "finish", "main",  "add",     "settings"};
         if (withViews.count(label) != 0) {
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->objectName().toStdString(), page->viewName());
@@ -52,7 +52,7 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
             EXPECT_EQ(view, nullptr) << "no view is registered for it yet";
         }
     }
-    ASSERT_EQ(views.size(), 8u);
+    ASSERT_EQ(views.size(), 9u);
 
     QObject guard;
     QTimer::singleShot(0, &guard, [&] { test::await(shell.commands().invoke("quit_app")); });

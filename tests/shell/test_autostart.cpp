@@ -1,11 +1,14 @@
 #include "shell/autostart.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace chronar;
 namespace fs = std::filesystem;
@@ -111,4 +114,41 @@ TEST(XdgAutostart, FolderFollowsXdgConfigHome) {
     } else {
         qunsetenv("XDG_CONFIG_HOME");
     }
+}
+
+TEST(XdgAutostart, TheDesktopStartsTheProgramOfTheEntryWhereverItIsInstalled) {
+    QTemporaryDir tmp;
+    const fs::path root = tmp.path().toStdString();
+    // Blanks, quotes, a dollar and a backslash in the folder of the program. (Not a percent sign:
+    // GLib looks for the program before it turns the entry's "%%" into "%", and refuses the entry.)
+    const fs::path folder = root / "Chronar App" / "it's $HOME (1) \\ x";
+    fs::create_directories(folder);
+    const fs::path program = folder / "chronar";
+    const fs::path marker = root / "started";
+    std::ofstream(program) << "#!/bin/sh\necho \"$#\" > '" << marker.string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    XdgAutostart autostart([root] { return root / "autostart"; }, "cz.chronar.app", program.string());
+    autostart.enable();
+
+    // GLib's desktop-entry parser, which desktop sessions start their autostart entries with.
+    const QString script =
+        QStringLiteral("import sys\n"
+                       "from gi.repository import Gio\n"
+                       "info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])\n"
+                       "if info is None:\n"
+                       "    sys.exit('the entry was refused (unreadable, or its program not found)')\n"
+                       "print(info.get_commandline())\n"
+                       "sys.exit(0 if info.launch([], None) else 'not launched')\n");
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), script, QString::fromStdString(autostart.entryPath().string())});
+    ASSERT_TRUE(python.waitForFinished(20000));
+    const std::string said = python.readAll().toStdString();
+    ASSERT_EQ(python.exitCode(), 0) << said << readFile(autostart.entryPath());
+    // The program runs apart from the launcher; it has its moment to write.
+    for (int i = 0; i < 400 && readFile(marker).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(readFile(marker), "0\n") << "started with no arguments; " << said;
 }

@@ -5,7 +5,7 @@ presses it, sets its value or reads it.
 
     atspi.py wake                          start the accessibility bus (before the program starts)
     atspi.py <app> press <name>            press the control through its first action
-    atspi.py <app> set-value <name> <v>    set a slider's value
+    atspi.py <app> set-value <name> <v>    set the value of a slider or number field
     atspi.py <app> find <name>             succeed when an element on screen has that name
     atspi.py <app> extents <name>          print its x y width height on the screen
     atspi.py <app> dump                    print the tree of elements on screen
@@ -47,9 +47,19 @@ def actions(node):
         return 0
 
 
-def find(app, name, pressable=False):
+def has_value(node):
+    try:
+        node.queryValue()
+        return True
+    except Exception:
+        return False
+
+
+def find(app, name, pressable=False, valued=False):
+    """The first element on screen of that name; with `pressable` or `valued` the first that can be
+    pressed or holds a value (a control, not the label that carries the same text beside it)."""
     for node, _ in walk(app):
-        if node.name == name and (not pressable or actions(node) > 0):
+        if node.name == name and (not pressable or actions(node) > 0) and (not valued or has_value(node)):
             return node
     return None
 
@@ -72,7 +82,7 @@ def main(argv):
         return 0
     if len(argv) < 4:
         return 2
-    node = find(app, argv[3], pressable=command == "press")
+    node = find(app, argv[3], pressable=command == "press", valued=command == "set-value")
     if node is None:
         print(f"nothing on screen named {argv[3]!r}", file=sys.stderr)
         return 1

@@ -23,14 +23,19 @@ namespace chronar::test {
 
 class VirtualDisplay {
 public:
-    explicit VirtualDisplay(QSize size = {1920, 1080}, int depth = 24) {
+    // `extraArguments` go to Xvfb as they are ("-noreset": the server keeps what a client set on
+    // it, such as monitors, after that client is gone).
+    explicit VirtualDisplay(QSize size = {1920, 1080}, int depth = 24,
+                            const QStringList& extraArguments = {}) {
         // -displayfd: the server picks a free display number and writes it to standard output
         // once it accepts connections.
         xvfb_.setProgram(QStringLiteral("Xvfb"));
-        xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"),
-                            QStringLiteral("%1x%2x%3").arg(size.width()).arg(size.height()).arg(depth),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        xvfb_.setArguments(
+            QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"),
+                        QStringLiteral("%1x%2x%3").arg(size.width()).arg(size.height()).arg(depth),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
+            extraArguments);
         xvfb_.setProcessEnvironment(clientEnvironment({}));
         xvfb_.start();
         if (!xvfb_.waitForStarted(5000)) {

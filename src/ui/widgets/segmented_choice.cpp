@@ -24,6 +24,19 @@ public:
         setCheckable(true);
         setLabel(owner->options_[static_cast<std::size_t>(index)].label);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // A screen reader's toggle action sets the state directly: the shown value is put back
+        // and choosing this option is reported.
+        connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+            if (owner_->showing_) {
+                return;
+            }
+            owner_->showing_ = true;
+            setChecked(!checked);
+            owner_->showing_ = false;
+            if (checked) {
+                report();
+            }
+        });
     }
 
     static QFont labelFont() { return bodyFont(11.5, 600); }
@@ -35,8 +48,10 @@ public:
     }
 
 protected:
-    void nextCheckState() override {
-        const QString& value = owner_->options_[static_cast<std::size_t>(index_)].value;
+    void nextCheckState() override { report(); }
+
+    void report() {
+        const QString value = owner_->options_[static_cast<std::size_t>(index_)].value;
         if (owner_->onChange_) {
             owner_->onChange_(value);
         }
@@ -88,9 +103,11 @@ SegmentedChoice::SegmentedChoice(std::vector<SegmentOption> options, const QStri
 
 void SegmentedChoice::setValue(const QString& value) {
     value_ = value;
+    showing_ = true;
     for (std::size_t i = 0; i < segments_.size(); ++i) {
         segments_[i]->setChecked(options_[i].value == value);
     }
+    showing_ = false;
     update();
 }
 

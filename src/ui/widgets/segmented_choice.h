@@ -1,5 +1,6 @@
 // Options joined in one rounded frame, the selected one filled with the accent. It shows the value
-// it is given; choosing an option reports it and leaves the shown value to the caller.
+// it is given; choosing an option (a click, the keyboard or a screen reader's toggle action)
+// reports it and leaves the shown value to the caller.
 #pragma once
 
 #include <QWidget>
@@ -40,6 +41,7 @@ private:
     QString value_;
     std::function<void(const QString&)> onChange_;
     std::vector<Segment*> segments_;
+    bool showing_ = false;
 };
 
 } // namespace chronar

@@ -54,13 +54,26 @@ Switch::Switch(bool on, std::function<void(bool)> onChange, const QString& toolt
         position_ = value.toDouble();
         update();
     });
+    // A screen reader's toggle action sets the state directly instead of clicking: put back what
+    // the switch was given and report the request, as a click does.
+    connect(this, &QAbstractButton::toggled, this, [this](bool requested) {
+        if (showing_) {
+            return;
+        }
+        showing_ = true;
+        setChecked(!requested);
+        showing_ = false;
+        report(requested);
+    });
 }
 
 void Switch::setOn(bool on) {
     if (on == isChecked()) {
         return;
     }
+    showing_ = true;
     setChecked(on);
+    showing_ = false;
     moveTo(this, animation_, position_, on ? 1 : 0, 180);
     if (!animation_.state()) {
         position_ = on ? 1 : 0;
@@ -70,7 +83,10 @@ void Switch::setOn(bool on) {
 
 void Switch::nextCheckState() {
     // The caller decides what is shown; the click only reports.
-    const bool requested = !isChecked();
+    report(!isChecked());
+}
+
+void Switch::report(bool requested) {
     if (onChange_) {
         onChange_(requested);
     }

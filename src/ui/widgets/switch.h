@@ -1,5 +1,6 @@
 // The on/off switch. It shows the value it is given; a click reports the negated value and leaves
-// the shown value to the caller. Screen readers see a checkable control with its state.
+// the shown value to the caller. Screen readers see a checkable control with its state; their
+// toggle action reports like a click.
 #pragma once
 
 #include "ui/widgets/buttons.h"
@@ -35,7 +36,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void report(bool requested);
+
     std::function<void(bool)> onChange_;
+    bool showing_ = false;
     Size size_;
     double position_;
     QVariantAnimation animation_;

@@ -115,6 +115,42 @@ TEST(Switch, PresentsItselfAsACheckableControlWithItsState) {
     EXPECT_FALSE(iface->state().checked);
 }
 
+// A screen reader works a checkable control through its toggle action, which sets the state
+// directly: the controls report it like a click and keep showing what they were given.
+TEST(Switch, AScreenReadersToggleIsReportedLikeAClick) {
+    std::vector<bool> reported;
+    Switch sw(
+        false, [&](bool on) { reported.push_back(on); }, "Spouštět po startu");
+    sw.show();
+    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(&sw)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_FALSE(actions->actionNames().isEmpty());
+    actions->doAction(actions->actionNames().first());
+    EXPECT_EQ(reported, (std::vector<bool>{true}));
+    EXPECT_FALSE(sw.isOn());
+    sw.setOn(true);
+    actions->doAction(actions->actionNames().first());
+    EXPECT_EQ(reported, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(sw.isOn());
+}
+
+TEST(SegmentedChoice, AScreenReadersToggleChoosesLikeAClick) {
+    std::vector<QString> chosen;
+    SegmentedChoice choice({{"dark", "Tmavý"}, {"light", "Světlý"}}, "dark",
+                           [&](const QString& value) { chosen.push_back(value); });
+    choice.show();
+    for (int i : {1, 0}) {
+        QAccessibleActionInterface* actions =
+            QAccessible::queryAccessibleInterface(choice.optionButton(i))->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        actions->doAction(actions->actionNames().first());
+    }
+    EXPECT_EQ(chosen, (std::vector<QString>{"light"})) << "the chosen option can't be unchosen";
+    EXPECT_EQ(choice.value(), "dark");
+    EXPECT_TRUE(choice.optionButton(0)->isChecked());
+    EXPECT_FALSE(choice.optionButton(1)->isChecked());
+}
+
 TEST(SegmentedChoice, ReportsTheChosenValueAndShowsTheGivenOne) {
     std::vector<QString> chosen;
     SegmentedChoice choice({{"dark", "Tmavý"}, {"light", "Světlý"}}, "dark",
