@@ -53,7 +53,8 @@ public:
         setMinimumWidth(20);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFocusPolicy(Qt::NoFocus);
-        setCheckable(true);
+        // Not checkable: a screen reader's action on a checkable button toggles it without a
+        // click, and the click is what asks the ledger. Whether the day counts is in its name.
         connect(this, &QAbstractButton::clicked, this, [this] { calendar_->clickCell(index_); });
     }
 
@@ -62,11 +63,13 @@ public:
             return;
         }
         cell_ = cell;
-        setChecked(cell.active);
         setCursor(cell.future ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
         QString name = qs(weekdayDateLabel(cell.date));
-        if (cell.active && !cell.secondsText.empty()) {
-            name += " · " + qs(cell.secondsText);
+        if (cell.active) {
+            name += qs(dialog_text::kActiveDay);
+            if (!cell.secondsText.empty()) {
+                name += " · " + qs(cell.secondsText);
+            }
         }
         setAccessibleName(name);
         update();
@@ -74,10 +77,9 @@ public:
 
     QSize sizeHint() const override { return {58, kCellHeight}; }
 
-protected:
-    // The state comes from the ledger, not from the click.
-    void nextCheckState() override {}
+    bool active() const { return cell_.active; }
 
+protected:
     void wheelEvent(QWheelEvent* event) override {
         event->accept();
         // The page's wheel counts downward scrolling as positive; Qt the other way round.
@@ -218,6 +220,10 @@ DayCalendar::~DayCalendar() = default;
 
 QWidget* DayCalendar::cell(int index) const {
     return index >= 0 && index < 42 ? cells_[index] : nullptr;
+}
+
+bool DayCalendar::cellActive(int index) const {
+    return index >= 0 && index < 42 && cells_[index]->active();
 }
 
 void DayCalendar::showMonth(CalendarMonth month) {

@@ -31,8 +31,10 @@ public:
     const CalendarContent& content() const { return content_; }
     CalendarMonth month() const { return month_; }
     bool notice() const { return notice_; }
-    // The cell widgets, in grid order.
+    // The cell widgets, in grid order; a cell is a button.
     QWidget* cell(int index) const;
+    // Whether the cell's day is one of the request's days, as drawn.
+    bool cellActive(int index) const;
 
     void showMonth(CalendarMonth month);
     void clickCell(int index);

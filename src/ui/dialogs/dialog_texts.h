@@ -43,6 +43,8 @@ inline constexpr const char* kPreviousMonth = "‹";
 inline constexpr const char* kNextMonth = "›";
 inline constexpr const char* kPreviousMonthTip = "Předchozí měsíc";
 inline constexpr const char* kNextMonthTip = "Další měsíc";
+// Added to the name of a day that counts, for screen readers.
+inline constexpr const char* kActiveDay = " · aktivní";
 inline constexpr const char* kLegend = "klik přepíná · kolečko mění poměr";
 inline constexpr const char* kDone = "Hotovo";
 inline constexpr const char* kKeepOneDay = "Musí zůstat aspoň jeden den";

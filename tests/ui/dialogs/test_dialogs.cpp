@@ -381,7 +381,7 @@ TEST(DayCalendar, ClicksToggleDaysKeepTheLastOneAndTheWheelChangesWeights) {
     EXPECT_TRUE(showsText(calendar, "prosinec 2026"));
     auto* cell10 = static_cast<QAbstractButton*>(calendar.cell(10));
     ASSERT_EQ(calendar.content().cells[10].date, "2026-12-10");
-    EXPECT_TRUE(cell10->isChecked());
+    EXPECT_TRUE(calendar.cellActive(10));
 
     cell10->click();
     test::settle();
@@ -396,7 +396,7 @@ TEST(DayCalendar, ClicksToggleDaysKeepTheLastOneAndTheWheelChangesWeights) {
     test::settle();
     EXPECT_EQ(ledger.find("a")->days.size(), 2u);
     EXPECT_FALSE(showsText(calendar, qs(dialog_text::kKeepOneDay))) << "an accepted click clears the notice";
-    EXPECT_TRUE(static_cast<QAbstractButton*>(calendar.cell(11))->isChecked());
+    EXPECT_TRUE(calendar.cellActive(11));
     EXPECT_TRUE(showsText(calendar, "Nejvíce 30m za den"));
 
     // The wheel: up adds 0.25 to an active day, over an inactive one nothing happens.
@@ -516,7 +516,7 @@ TEST(DialogWindows, EachOpeningIsFreshAndTheCalendarTakesTheDialogsPlaceAndGives
     static_cast<QAbstractButton*>(calendar->cell(14))->click(); // 2026-12-14
     test::settle();
     EXPECT_EQ(findRequest(h.owner->ledger().state().requests, "a")->days.size(), 2u);
-    EXPECT_TRUE(static_cast<QAbstractButton*>(calendar->cell(14))->isChecked());
+    EXPECT_TRUE(calendar->cellActive(14));
 
     // Closing with the calendar shown closes both; the next opening is a fresh send dialog.
     control(*calendar, qs("Zavřít"))->click();
