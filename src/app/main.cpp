@@ -1,12 +1,21 @@
-// The chronar executable; `chronar --desk` shows the preview desk instead.
+// The chronar executable; `chronar --desk` shows the preview desk instead, `--version` and `--help`
+// answer and end before anything else happens.
 #include "app/desk.h"
 #include "app/page_set.h"
 #include "shell/app.h"
+#include "shell/command_line.h"
 #include "ui/views.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
+    if (const auto answer = chronar::informationalAnswer(std::vector<std::string>(argv + 1, argv + argc))) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--desk") == 0) {
             return chronar::runDesk(argc, argv);

@@ -1,5 +1,7 @@
 #include "support/chronar_process.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -38,5 +40,36 @@ TEST(Start, LogsAndQuitsWithZeroOnTerminationSignals) {
             << "the log goes to standard output too";
         EXPECT_EQ(output.find(kSecret), std::string::npos);
         EXPECT_TRUE(fs::exists(chronar.dataDir() / "localstore.sqlite3"));
+    }
+}
+
+// "--version" and "--help" answer from the arguments alone: exit 0 at once, with no display, and
+// nothing written (no log, no store, no lock).
+TEST(Start, VersionAndHelpAnswerWithoutTouchingAnything) {
+    struct Case {
+        const char* option;
+        const char* expected;
+    };
+    const Case cases[] = {{"--version", "Chronar 2.2.0\n"},
+                          {"-V", "Chronar 2.2.0\n"},
+                          {"--help", "Použití: chronar"},
+                          {"-h", "--version"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        test::ChronarProcess chronar;
+        chronar.env().remove("DISPLAY");
+        chronar.env().remove("WAYLAND_DISPLAY");
+        chronar.env().remove("QT_QPA_PLATFORM");
+        QProcess& process = chronar.process();
+        process.setProcessEnvironment(chronar.env());
+        process.start(CHRONAR_EXECUTABLE, {c.option});
+        ASSERT_TRUE(process.waitForFinished(5000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        const std::string out = process.readAllStandardOutput().toStdString();
+        EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(chronar.logFile())) << "no log";
+        EXPECT_FALSE(fs::exists(chronar.dataDir())) << "no store";
+        EXPECT_TRUE(QDir(chronar.path("runtime")).isEmpty()) << "no lock, no socket";
     }
 }

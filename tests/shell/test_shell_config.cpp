@@ -1,3 +1,4 @@
+#include "shell/command_line.h"
 #include "shell/config.h"
 #include "shell/paths.h"
 #include "shell/window_config.h"
@@ -5,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace chronar;
 
@@ -122,5 +126,30 @@ TEST(WindowSet, TenWindowsOnlyStripAndHotspotVisibleAndTheStripIsRequired) {
         FAIL() << "a window set without the strip can't be set up";
     } catch (const FatalConfigError& e) {
         EXPECT_STREQ(e.what(), "strip window");
+    }
+}
+
+TEST(CommandLine, InformationalOptionsAreAnsweredFromTheArgumentsAlone) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> startsWith;
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt},
+        {{"chronar://T12345"}, std::nullopt},
+        {{"--desk"}, std::nullopt},
+        {{"--version"}, "Chronar 2.2.0\n"},
+        {{"chronar://T1", "-V"}, "Chronar 2.2.0\n"},
+        {{"--help"}, "Chronar 2.2.0 — "},
+        {{"-h", "--version"}, "Chronar 2.2.0 — "},
+        {{"--", "--version"}, std::nullopt},
+        {{"--versions"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto answer = informationalAnswer(c.arguments);
+        ASSERT_EQ(answer.has_value(), c.startsWith.has_value()) << c.arguments.size();
+        if (answer) {
+            EXPECT_EQ(answer->rfind(*c.startsWith, 0), 0u) << *answer;
+        }
     }
 }
