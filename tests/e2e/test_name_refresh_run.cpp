@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace chronar;
@@ -142,5 +143,28 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     for (const auto& token : company.issuedTokens) {
         EXPECT_EQ(text.find(token), std::string::npos) << token;
     }
+    // Nor anywhere in the program's files: data, state, configuration and cache folders (the
+    // refresh token lives in the secret service only, the other tokens in memory only).
+    std::vector<std::string> secretsAtRest = {"1//e2e-refresh", idp.clientSecret};
+    secretsAtRest.insert(secretsAtRest.end(), company.issuedTokens.begin(), company.issuedTokens.end());
+    secretsAtRest.insert(secretsAtRest.end(), idp.issuedIdTokens.begin(), idp.issuedIdTokens.end());
+    int filesRead = 0;
+    for (const char* folder : {"data", "state", "config", "home", "runtime"}) {
+        const fs::path root = chronar.path(folder).toStdString();
+        if (!fs::exists(root)) {
+            continue;
+        }
+        for (const auto& item : fs::recursive_directory_iterator(root)) {
+            if (!item.is_regular_file()) {
+                continue;
+            }
+            ++filesRead;
+            const std::string content = test::readFile(item.path());
+            for (const auto& secret : secretsAtRest) {
+                EXPECT_EQ(content.find(secret), std::string::npos) << secret << " in " << item.path();
+            }
+        }
+    }
+    EXPECT_GE(filesRead, 2) << "the store and the log at least";
     test::await(secrets.remove("google_refresh_token"));
 }
