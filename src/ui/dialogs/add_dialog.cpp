@@ -12,6 +12,7 @@
 #include "ui/widgets/dialog_parts.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/painting.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/request_link.h"
 #include "ui/widgets/split_button.h"
 #include "ui/widgets/theme_apply.h"
@@ -37,14 +38,6 @@
 namespace chronar {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 // A label that cuts its text with an ellipsis instead of growing.
 // An elided label that asks for no width of its own: the row gives it what is left.

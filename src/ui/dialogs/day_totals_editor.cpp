@@ -4,6 +4,7 @@
 #include "ui/dialogs/dialog_texts.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_parts.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/scroll_body.h"
 #include "ui/widgets/themed_label.h"
 
@@ -17,14 +18,6 @@
 namespace chronar {
 
 namespace {
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A scroll body that never asks for more than the list's limit.
 class LimitedBody : public ScrollBody {

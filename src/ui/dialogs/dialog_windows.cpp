@@ -14,10 +14,6 @@ namespace chronar {
 
 namespace {
 
-SubmitAndCommit::Submit submitOf(ViewContext& context) {
-    return backendSubmit(context.server ? &context.server->backend() : nullptr);
-}
-
 // The day calendar of `id` in the host's place of the dialog; closing it gives the dialog back.
 void showCalendar(DialogWindowHost& host, LedgerStore& ledger, const std::string& id) {
     auto calendar = std::make_unique<DayCalendar>(ledger, id, DialogMode::Bare);
@@ -43,7 +39,7 @@ std::function<void()> closesView(DialogWindowHost& host) {
 
 std::unique_ptr<QWidget> makeSendView(ViewContext& context) {
     Page& page = context.page;
-    SubmitAndCommit::Submit submit = submitOf(context);
+    SubmitAndCommit::Submit submit = backendSubmit(context.server);
     DialogHostConfig config;
     config.openEvent = events::kOpenSend;
     config.showCommand = "show_send";
@@ -60,7 +56,7 @@ std::unique_ptr<QWidget> makeSendView(ViewContext& context) {
 
 std::unique_ptr<QWidget> makeFinishView(ViewContext& context) {
     Page& page = context.page;
-    SubmitAndCommit::Submit submit = submitOf(context);
+    SubmitAndCommit::Submit submit = backendSubmit(context.server);
     DialogHostConfig config;
     config.openEvent = events::kOpenFinish;
     config.showCommand = "show_finish";

@@ -5,6 +5,7 @@
 #include "ui/dialogs/dialog_texts.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_parts.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/themed_label.h"
 
 #include <QHBoxLayout>
@@ -18,14 +19,6 @@
 namespace chronar {
 
 namespace {
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 int wholeSeconds(double seconds, bool up) {
     const double s = std::max(0.0, up ? std::ceil(seconds) : std::round(seconds));

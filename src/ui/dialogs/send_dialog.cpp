@@ -8,6 +8,7 @@
 #include "ui/widgets/dialog_parts.h"
 #include "ui/widgets/distribution_bar.h"
 #include "ui/widgets/painting.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/scroll_body.h"
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
@@ -25,14 +26,6 @@
 namespace chronar {
 
 namespace {
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The slider works in whole seconds; its end is the whole held time.
 int sliderEnd(double held) {

@@ -1,6 +1,6 @@
 #include "ui/dialogs/submit_and_commit.h"
 
-#include "server/backend.h"
+#include "server/server_services.h"
 #include "ui/dialogs/dialog_texts.h"
 
 #include <QPointer>
@@ -73,10 +73,11 @@ QCoro::Task<void> SubmitAndCommit::submitThenCommit(std::vector<WorkLogEntry> en
     }
 }
 
-SubmitAndCommit::Submit backendSubmit(Backend* backend) {
-    if (!backend) {
+SubmitAndCommit::Submit backendSubmit(ServerServices* server) {
+    if (!server) {
         return {};
     }
+    Backend* backend = &server->backend();
     return [backend](std::vector<WorkLogEntry> entries) { return backend->submit(std::move(entries)); };
 }
 

@@ -15,7 +15,7 @@
 
 namespace chronar {
 
-class Backend;
+class ServerServices;
 
 class SubmitAndCommit : public QObject {
     Q_OBJECT
@@ -46,7 +46,8 @@ private:
     std::optional<std::string> error_;
 };
 
-// The submission of a page's backend; with none (a view outside the program) every submission fails.
-SubmitAndCommit::Submit backendSubmit(Backend* backend);
+// The submission of a page's backend; without server services (a view outside the program) every
+// submission fails.
+SubmitAndCommit::Submit backendSubmit(ServerServices* server);
 
 } // namespace chronar

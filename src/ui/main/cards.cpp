@@ -8,6 +8,7 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/painting.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
 
@@ -20,14 +21,6 @@
 namespace chronar {
 
 namespace {
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A group of items kept together on one line of a wrapping card.
 QWidget* group(QWidget* parent, std::initializer_list<QWidget*> items, int spacing = 8) {

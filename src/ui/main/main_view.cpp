@@ -20,6 +20,7 @@
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/painting.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/scroll_body.h"
 #include "ui/widgets/section_label.h"
 #include "ui/widgets/theme_apply.h"
@@ -39,32 +40,6 @@
 namespace chronar {
 
 namespace {
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-FlatLook ledgerPauseLook(bool paused) {
-    FlatLook look;
-    look.fontPx = 12;
-    look.weight = 600;
-    look.padV = 8;
-    look.padH = 16;
-    if (paused) {
-        look.fill = ColorRole::Danger;
-        look.border = ColorRole::Danger;
-        look.fixedInk = fixed::white();
-    } else {
-        look.fill = ColorRole::Surface2;
-        look.border = ColorRole::Border2;
-        look.ink = ColorRole::Text;
-    }
-    return look;
-}
 
 // The 11 px accent square of the header.
 class Mark : public QWidget {
@@ -296,13 +271,8 @@ public:
             });
             column->addWidget(button);
         };
-        entry("refresh", main_text::kRefreshNames, main_text::kRefreshNamesTip, false, [this] {
-            if (view_->server_) {
-                view_->server_->refreshNames("manual");
-            } else if (EventBus* bus = view_->page_.bus()) {
-                bus->emit(events::kRefreshNames, Json{{"scope", "manual"}});
-            }
-        });
+        entry("refresh", main_text::kRefreshNames, main_text::kRefreshNamesTip, false,
+              [this] { view_->refreshNames(); });
         entry("gear", main_text::kSettings, main_text::kSettingsTip, false,
               [this] { invokeIgnoringFailure(view_->page_.commands(), "show_settings"); });
         column->addWidget(new Separator(box_));
@@ -614,13 +584,7 @@ MainView::MainView(ViewContext& context, QWidget* parent)
     actions.openCalendar = [this](const std::string& id) { openCalendar(id); };
     actions.activate = [&ledger](const std::string& tno) { ledger.activate(tno); };
     actions.soloActivate = [&ledger](const std::string& tno) { ledger.soloActivate(tno); };
-    actions.refreshNames = [this] {
-        if (server_) {
-            server_->refreshNames("manual");
-        } else if (EventBus* bus = page_.bus()) {
-            bus->emit(events::kRefreshNames, Json{{"scope", "manual"}});
-        }
-    };
+    actions.refreshNames = [this] { refreshNames(); };
     actions.contextMenu = [this](const std::string& tno, double held, QPoint globalPos) {
         openContextMenu(tno, held, globalPos);
     };
@@ -777,8 +741,18 @@ void MainView::openContextMenu(const std::string& tno, double held, QPoint globa
 
 namespace {
 
-SubmitAndCommit::Submit submitOf(ServerServices* server) {
-    return backendSubmit(server ? &server->backend() : nullptr);
+// An in-view dialog goes, and its slot is empty at once.
+template <class Dialog> void drop(QPointer<Dialog>& slot) {
+    if (slot) {
+        slot->hide();
+        slot->deleteLater();
+        slot = nullptr;
+    }
+}
+
+// The dialog's close (its buttons, the backdrop) drops it from its slot.
+template <class Dialog> void closesItself(QPointer<Dialog>& slot) {
+    slot->setOnClose([&slot] { drop(slot); });
 }
 
 } // namespace
@@ -787,14 +761,8 @@ void MainView::openSend() {
     if (send_) {
         return;
     }
-    send_ = new SendDialog(page_.ledger(), submitOf(server_), DialogMode::InView, this);
-    send_->setOnClose([this] {
-        if (send_) {
-            send_->hide();
-            send_->deleteLater();
-            send_ = nullptr;
-        }
-    });
+    send_ = new SendDialog(page_.ledger(), backendSubmit(server_), DialogMode::InView, this);
+    closesItself(send_);
     send_->setOnOpenCalendar([this](const std::string& id) { openCalendar(id); });
     adoptTheme(send_);
     send_->show();
@@ -802,18 +770,9 @@ void MainView::openSend() {
 }
 
 void MainView::openFinish(const std::string& id) {
-    if (finish_) {
-        finish_->hide();
-        finish_->deleteLater();
-    }
-    finish_ = new FinishDialog(page_.ledger(), id, submitOf(server_), DialogMode::InView, this);
-    finish_->setOnClose([this] {
-        if (finish_) {
-            finish_->hide();
-            finish_->deleteLater();
-            finish_ = nullptr;
-        }
-    });
+    drop(finish_);
+    finish_ = new FinishDialog(page_.ledger(), id, backendSubmit(server_), DialogMode::InView, this);
+    closesItself(finish_);
     finish_->setOnOpenCalendar([this](const std::string& requestId) { openCalendar(requestId); });
     adoptTheme(finish_);
     finish_->show();
@@ -821,28 +780,16 @@ void MainView::openFinish(const std::string& id) {
 }
 
 void MainView::openCalendar(const std::string& id) {
-    if (calendar_) {
-        calendar_->hide();
-        calendar_->deleteLater();
-    }
+    drop(calendar_);
     calendar_ = new DayCalendar(page_.ledger(), id, DialogMode::InView, this);
-    calendar_->setOnClose([this] {
-        if (calendar_) {
-            calendar_->hide();
-            calendar_->deleteLater();
-            calendar_ = nullptr;
-        }
-    });
+    closesItself(calendar_);
     adoptTheme(calendar_);
     calendar_->show();
     restack();
 }
 
 void MainView::openEditor(Editor editor) {
-    if (editor_) {
-        editor_->hide();
-        editor_->deleteLater();
-    }
+    drop(editor_);
     const LedgerState& state = page_.ledger().state();
     LedgerStore& ledger = page_.ledger();
     DayTotalsEditor::Spec spec;
@@ -858,13 +805,7 @@ void MainView::openEditor(Editor editor) {
         spec.confirm = [&ledger](const DayTotals& days) { ledger.commitAwayDays(days); };
     }
     editor_ = new DayTotalsEditor(std::move(spec), DialogMode::InView, this);
-    editor_->setOnClose([this] {
-        if (editor_) {
-            editor_->hide();
-            editor_->deleteLater();
-            editor_ = nullptr;
-        }
-    });
+    closesItself(editor_);
     adoptTheme(editor_);
     editor_->show();
     restack();
@@ -887,6 +828,14 @@ void MainView::restack() {
     }
     if (noticeBubble_->isVisible()) {
         noticeBubble_->raise();
+    }
+}
+
+void MainView::refreshNames() {
+    if (server_) {
+        server_->refreshNames("manual");
+    } else if (EventBus* bus = page_.bus()) {
+        bus->emit(events::kRefreshNames, Json{{"scope", "manual"}});
     }
 }
 

@@ -77,6 +77,8 @@ private:
     void restack();
     void placeOverlays();
     void updateTitle();
+    // The menu's entry and the active section's button: a manual refresh of the names.
+    void refreshNames();
     void restoreGeometry();
     void saveGeometry();
     void resetGeometry();

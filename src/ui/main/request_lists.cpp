@@ -6,6 +6,7 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/color_dot.h"
 #include "ui/widgets/painting.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/request_link.h"
 #include "ui/widgets/section_label.h"
 #include "ui/widgets/split_button.h"
@@ -25,14 +26,6 @@
 namespace chronar {
 
 namespace {
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 int wholeSeconds(double seconds) {
     return static_cast<int>(std::clamp<double>(std::round(seconds), 0, std::numeric_limits<int>::max()));

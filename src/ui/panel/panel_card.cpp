@@ -6,6 +6,7 @@
 #include "ui/widgets/color_dot.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/painting.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/request_link.h"
 #include "ui/widgets/scroll_body.h"
 #include "ui/widgets/split_button.h"
@@ -37,14 +38,6 @@ constexpr int kShadowBottom = 72;
 constexpr int kSlideMs = 140;
 constexpr int kPulseMs = 1600;
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 // A call to an action the host may have left empty.
 template <class... Params, class... Args>
 std::function<void()> callOf(const std::function<void(Params...)>& action, Args... args) {
@@ -53,24 +46,6 @@ std::function<void()> callOf(const std::function<void(Params...)>& action, Args.
             action(args...);
         }
     };
-}
-
-FlatLook pauseLook(bool paused) {
-    FlatLook look;
-    look.fontPx = 12;
-    look.weight = 600;
-    look.padV = 8;
-    look.padH = 16;
-    if (paused) {
-        look.fill = ColorRole::Danger;
-        look.border = ColorRole::Danger;
-        look.fixedInk = fixed::white();
-    } else {
-        look.fill = ColorRole::Surface2;
-        look.border = ColorRole::Border2;
-        look.ink = ColorRole::Text;
-    }
-    return look;
 }
 
 } // namespace
@@ -416,7 +391,7 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     // Button row.
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(7);
-    pause_ = new FlatButton(qs(panel_text::kResume), pauseLook(true), this);
+    pause_ = new FlatButton(qs(panel_text::kResume), ledgerPauseLook(true), this);
     pause_->setDisabledOpacity(0.45);
     QObject::connect(pause_, &QAbstractButton::clicked, this, callOf(actions_.togglePause));
     buttons->addWidget(pause_);
@@ -524,7 +499,7 @@ void PanelCard::updateButtons(const PanelContent& content) {
     if (pause_->label() != qs(content.pauseLabel)) {
         pause_->setLabel(qs(content.pauseLabel));
     }
-    pause_->setLook(pauseLook(content.status.paused));
+    pause_->setLook(ledgerPauseLook(content.status.paused));
     pause_->setEnabled(!content.status.pauseDisabled);
 }
 

@@ -4,6 +4,7 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/painting.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/segmented_choice.h"
 #include "ui/widgets/switch.h"
 #include "ui/widgets/theme_apply.h"
@@ -23,14 +24,6 @@
 namespace chronar {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 // Focus that came from the keyboard shows the focus mark (as on the kit's painted buttons).
 void markKeyboardFocus(QWidget* widget, const QFocusEvent* event) {

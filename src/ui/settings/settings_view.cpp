@@ -7,6 +7,7 @@
 #include "ui/settings/settings_controls.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/painting.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/scroll_body.h"
 #include "ui/widgets/segmented_choice.h"
 #include "ui/widgets/switch.h"
@@ -27,14 +28,6 @@
 namespace chronar {
 
 namespace {
-
-QString qs(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A section: its caption (10 px, weight 600, spaced upper case, text3) and 9 px below it the
 // section's column.

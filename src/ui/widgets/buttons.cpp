@@ -300,6 +300,24 @@ bool FlatButton::event(QEvent* event) {
     return handled;
 }
 
+FlatLook ledgerPauseLook(bool paused) {
+    FlatLook look;
+    look.fontPx = 12;
+    look.weight = 600;
+    look.padV = 8;
+    look.padH = 16;
+    if (paused) {
+        look.fill = ColorRole::Danger;
+        look.border = ColorRole::Danger;
+        look.fixedInk = fixed::white();
+    } else {
+        look.fill = ColorRole::Surface2;
+        look.border = ColorRole::Border2;
+        look.ink = ColorRole::Text;
+    }
+    return look;
+}
+
 void FlatButton::paintEvent(QPaintEvent*) {
     const ThemeTokens& t = themeOf(this);
     QPainter p(this);

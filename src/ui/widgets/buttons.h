@@ -132,6 +132,10 @@ struct FlatLook {
     bool operator==(const FlatLook&) const = default;
 };
 
+// The ledger-wide pause button of the panel and the main window: red "Pokračovat" while paused,
+// quiet "Pauza" otherwise.
+FlatLook ledgerPauseLook(bool paused);
+
 class FlatButton : public PaintedButton {
     Q_OBJECT
 public:
