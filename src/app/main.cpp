@@ -4,6 +4,7 @@
 #include "app/page_set.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
+#include "shell/config.h"
 #include "ui/views.h"
 
 #include <cstdio>
@@ -12,6 +13,10 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+#ifdef CHRONAR_PROGRAM_VERSION
+    // A build of the same program under another version number (the update checks use one).
+    chronar::setProgramVersion(CHRONAR_PROGRAM_VERSION);
+#endif
     if (const auto answer = chronar::informationalAnswer(std::vector<std::string>(argv + 1, argv + argc))) {
         std::fputs(answer->c_str(), stdout);
         return 0;

@@ -22,6 +22,7 @@ std::vector<Page*> createPageSet(Shell& shell) {
     env.store = &shell.store();
     env.windows = shell.windowOps();
     env.autostart = shell.autostart();
+    env.updater = shell.updater();
     for (const auto& window : shell.windows()) {
         auto* page = new Page(window.label, env, &shell.pagesRoot());
         auto* server =

@@ -19,6 +19,7 @@
 namespace chronar {
 
 class Autostart;
+class Updater;
 class WindowOps;
 
 // What a page is given. Without a bus and commands it is a page outside the native shell.
@@ -32,6 +33,8 @@ struct PageEnv {
     WindowOps* windows = nullptr;
     // Start at login (the settings window switches it); null outside the shell.
     Autostart* autostart = nullptr;
+    // The updater of this installation; null outside the shell.
+    Updater* updater = nullptr;
 };
 
 // The role of a window's ledger store, from its label: exactly "strip" or no label owns the ledger.
@@ -66,6 +69,7 @@ public:
     Scheduler& scheduler() { return *env_.scheduler; }
     WindowOps* windows() { return env_.windows; }
     Autostart* autostart() { return env_.autostart; }
+    Updater* updater() { return env_.updater; }
 
 Q_SIGNALS:
     // The owner's ledger start finished; link handling may begin.

@@ -3,6 +3,7 @@
 #include "shell/autostart.h"
 #include "shell/logging.h"
 #include "shell/oauth_commands.h"
+#include "shell/process.h"
 #include "shell/signal_quit.h"
 #include "shell/single_instance.h"
 #include "shell/startup_placement.h"
@@ -12,11 +13,14 @@
 #include "shell/window_set.h"
 
 #include <QApplication>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 
 #include <spdlog/spdlog.h>
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 
 namespace chronar {
@@ -77,10 +81,13 @@ void Shell::start(const StartHooks& hooks) {
     auto log = shellLog();
     // Step 2, the opener: kept in the options and used by the commands below.
     // Step 3: the empty OauthState is a member, created with the shell.
-    // Step 4, the updater: registered here once it exists.
+    // Step 4, the updater, for this very program.
+    updater_ = std::make_unique<Updater>(
+        Updater::Options{options_.config.apiBaseUrl, options_.config.updaterPubkey, programVersion(),
+                         QCoreApplication::applicationFilePath().toStdString()});
     // Step 6, deep links: the facility is a member, made with the start links; later starts reach
     // it through the single-instance socket (runChronar).
-    // Step 5, process restart: restartProcess() needs nothing registered.
+    // Step 5, process restart: restartProcess() marks it, runChronar() runs it after the quit.
     // Step 7: start at login, for this very program.
     autostart_ = makeAutostart(options_.config.appId, QCoreApplication::applicationFilePath().toStdString());
 
@@ -139,9 +146,27 @@ bool choosePlatform() {
 #endif
 }
 
+#ifdef CHRONAR_TEST_TRUST
+// Test builds only: the whole-program tests' fake HTTPS servers have self-signed certificates,
+// trusted through this variable. Release builds don't read it.
+void trustTestCertificates(spdlog::logger& log) {
+    const QString file = qEnvironmentVariable("CHRONAR_TEST_CA_FILE");
+    if (file.isEmpty()) {
+        return;
+    }
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(file);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    log.warn("test build: {} certificate(s) of {} trusted", certificates.size(), file.toStdString());
+}
+#endif
+
 } // namespace
 
 int runChronar(int& argc, char** argv, const StartHooks& hooks) {
+    // Before Qt takes its own options out of them: a restart passes them on unchanged.
+    const std::vector<std::string> arguments(argv, argv + argc);
 #ifdef SIGXFSZ
     // A write past the file size limit (setrlimit RLIMIT_FSIZE) would end the program with this
     // signal; ignored, the write fails with EFBIG like one on a full disk, and the next save retries.
@@ -157,7 +182,7 @@ int runChronar(int& argc, char** argv, const StartHooks& hooks) {
         logDirProblem = e.what();
     }
     auto log = setupLogging(logDir);
-    log->info("{} {} starting", kProductName, kVersion);
+    log->info("{} {} starting", kProductName, programVersion());
     if (!logDirProblem.empty()) {
         log->warn("no log directory: {}", logDirProblem);
     }
@@ -174,10 +199,13 @@ int runChronar(int& argc, char** argv, const StartHooks& hooks) {
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(kProductName);
-        QApplication::setApplicationVersion(kVersion);
+        QApplication::setApplicationVersion(QString::fromUtf8(programVersion()));
         QApplication::setDesktopFileName(QString::fromStdString(config.appId));
         // Windows are hidden and closed all day; only a quit ends the program.
         QApplication::setQuitOnLastWindowClosed(false);
+#ifdef CHRONAR_TEST_TRUST
+        trustTestCertificates(*log);
+#endif
 
         const std::string appId = config.appId;
         const QStringList links = linkArguments(QCoreApplication::arguments());
@@ -228,8 +256,23 @@ int runChronar(int& argc, char** argv, const StartHooks& hooks) {
             code = 1;
         }
     }
+    const std::optional<std::string> restart = code == 0 ? pendingRestart() : std::nullopt;
+    if (restart) {
+        log->info("restart: starting {}", *restart);
+    }
     log->info("exit code {}", code);
     spdlog::shutdown();
+    if (restart) {
+        // Everything is saved and released: the new program takes over this process.
+        std::vector<std::string> next = arguments;
+        if (next.empty()) {
+            next.push_back(*restart);
+        }
+        next.front() = *restart;
+        const std::string failure = execProgram(*restart, next);
+        std::fprintf(stderr, "chronar: restart into %s failed: %s\n", restart->c_str(), failure.c_str());
+        return 1;
+    }
     return code;
 }
 

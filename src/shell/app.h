@@ -10,6 +10,7 @@
 #include "shell/oauth_state.h"
 #include "shell/paths.h"
 #include "shell/services.h"
+#include "shell/updater.h"
 #include "shell/window_config.h"
 
 #include <QObject>
@@ -67,6 +68,8 @@ public:
     DeepLinks& deepLinks() { return deepLinks_; }
     const std::vector<WindowConfig>& windows() const { return windowSet(); }
     QObject& pagesRoot() { return *pagesRoot_; }
+    // The updater of this installation; exists once start() has begun.
+    Updater* updater() { return updater_.get(); }
     // Start at login; exists once start() has begun.
     Autostart* autostart() { return autostart_.get(); }
     // The window set on screen; null until createWindowSet().
@@ -103,6 +106,7 @@ private:
     DeepLinks deepLinks_;
     std::unique_ptr<SignalQuit> signalQuit_;
     std::unique_ptr<Autostart> autostart_;
+    std::unique_ptr<Updater> updater_;
     std::unique_ptr<ShellWindows> shellWindows_;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<ActivityProbe> probe_;

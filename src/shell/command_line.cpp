@@ -7,10 +7,10 @@ namespace chronar {
 std::optional<std::string> informationalAnswer(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--version" || argument == "-V") {
-            return std::string(kProductName) + " " + kVersion + "\n";
+            return std::string(kProductName) + " " + programVersion() + "\n";
         }
         if (argument == "--help" || argument == "-h") {
-            return std::string(kProductName) + " " + kVersion +
+            return std::string(kProductName) + " " + programVersion() +
                    " — sledování času stráveného na požadavcích\n"
                    "\n"
                    "Použití: chronar [VOLBA] [ODKAZ…]\n"

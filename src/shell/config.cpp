@@ -44,4 +44,16 @@ std::string Config::summary() const {
            presence(updaterPubkey) + "; brix web base " + plain(brixWebBase);
 }
 
+namespace {
+const char* currentVersion = kVersion;
+} // namespace
+
+const char* programVersion() {
+    return currentVersion;
+}
+
+void setProgramVersion(const char* version) {
+    currentVersion = version;
+}
+
 } // namespace chronar

@@ -12,6 +12,11 @@ namespace chronar {
 inline constexpr const char* kProductName = "Chronar";
 inline constexpr const char* kVersion = "2.2.0";
 
+// The version this program says it is and compares updates with: kVersion, unless the executable
+// was built as another version of the same program (set first thing in main).
+const char* programVersion();
+void setProgramVersion(const char* version);
+
 inline constexpr const char* kDefaultGoogleAuthEndpoint = "https://accounts.google.com/o/oauth2/v2/auth";
 inline constexpr const char* kDefaultGoogleTokenEndpoint = "https://oauth2.googleapis.com/token";
 

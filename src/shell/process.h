@@ -1,18 +1,26 @@
-// Restart of the program (used after an update is installed).
+// Restart of the program (used after an update is installed): the running program quits the
+// normal way, so the owner saves and the single-instance lock is released, and then replaces itself
+// with the new program (execv, same process, same arguments).
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace chronar {
 
-// Starts a program detached; false when it couldn't be started.
-using DetachedStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+// Asks for a restart into `program` (this executable when empty) and for the quit that precedes
+// it. False, and nothing quits, when the program can't be run.
+bool restartProcess(const QString& program = {});
 
-// Starts this executable again with the same arguments, detached, then asks the running one to quit
-// with exit code 0. When the new process can't be started nothing quits and false is returned.
-bool restartProcess(const DetachedStarter& start = {});
+// The program a restart was asked for, if any (the start routine runs it once everything is
+// released).
+std::optional<std::string> pendingRestart();
+
+// Replaces this process with `program` given `arguments` (argv[0] first). Returns only when that
+// failed, with the reason.
+std::string execProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 } // namespace chronar

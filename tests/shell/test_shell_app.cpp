@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 
 using namespace chronar;
@@ -90,29 +93,34 @@ TEST_F(ShellTest, TerminationSignalsQuitCleanly) {
     }
 }
 
-TEST(Restart, StartsTheSameProgramAgainThenQuits) {
-    struct Case {
-        bool starts;
-        int exitCode;
-    };
-    for (const Case c : {Case{true, 0}, Case{false, test::kLoopSettledExit}}) {
-        SCOPED_TRACE(c.starts);
-        QString program;
-        QStringList arguments;
-        bool result = !c.starts;
-        // Ends settled when everything the call queued has run and none of it quit.
-        const int code = test::runUntilQuit(
-            [&] {
-                result = restartProcess([&](const QString& p, const QStringList& a) {
-                    program = p;
-                    arguments = a;
-                    return c.starts;
-                });
-            },
-            {.settleRounds = 3});
-        EXPECT_EQ(code, c.exitCode);
-        EXPECT_EQ(result, c.starts);
-        EXPECT_EQ(program, QCoreApplication::applicationFilePath());
-        EXPECT_EQ(arguments, QCoreApplication::arguments().mid(1));
+// A restart that can't run its program changes nothing; one that can quits first (so the owner
+// saves and the lock is released) and leaves the program for the start routine to run.
+TEST(Restart, QuitsFirstAndNamesTheProgramToRunOnlyWhenItCanRun) {
+    bool result = true;
+    int code = test::runUntilQuit([&] { result = restartProcess(QStringLiteral("/nonexistent/chronar")); },
+                                  {.settleRounds = 3});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(code, test::kLoopSettledExit);
+    EXPECT_FALSE(pendingRestart());
+
+    code = test::runUntilQuit([&] { result = restartProcess(); }, {.settleRounds = 3});
+    EXPECT_TRUE(result);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(pendingRestart(), QCoreApplication::applicationFilePath().toStdString());
+}
+
+// The start routine hands the process over with the arguments it was given.
+TEST(Restart, ExecRunsTheProgramInThisProcess) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Reports failure through the exit code; success is the shell's own exit code 7.
+        const std::string failure = execProgram("/bin/sh", {"sh", "-c", "exit 7"});
+        ::_exit(failure.empty() ? 1 : 2);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_FALSE(execProgram("/nonexistent/program", {"program"}).empty());
 }

@@ -634,7 +634,7 @@ MainView::MainView(ViewContext& context, QWidget* parent)
     }
     takeUser();
     const QString version = QCoreApplication::applicationVersion();
-    version_ = version.isEmpty() ? std::string(kVersion) : version.toStdString();
+    version_ = version.isEmpty() ? std::string(programVersion()) : version.toStdString();
     header_->setVersion(version_);
     updateTitle();
 }
