@@ -378,9 +378,10 @@ QCoro::Task<fs::path> Updater::download(const UpdateInfo& update, const InstallP
         removeQuietly(path);
         return UpdateFailure(message, detail);
     };
+    const std::string tooLarge =
+        "balíček je větší než povolených " + std::to_string((limit + (1 << 20) - 1) >> 20) + " MB";
     if (progress->tooLarge) {
-        throw fail("balíček je větší než povolených " + std::to_string(limit / (1024 * 1024)) + " MB",
-                   update.url);
+        throw fail(tooLarge, update.url);
     }
     if (progress->writeFailed) {
         throw fail("balíček nelze uložit", file->errorString().toStdString());

@@ -1,6 +1,10 @@
 #include "support/fake_http.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -32,18 +36,59 @@ const char* reasonPhrase(int status) {
     }
 }
 
-FakeHttpServer::FakeHttpServer(QObject* parent) : QObject(parent) {
-    if (!server_.listen(QHostAddress::LocalHost, 0)) {
-        throw std::runtime_error("fake server can't listen: " + server_.errorString().toStdString());
+TlsIdentity makeSelfSignedIdentity(const std::string& dir) {
+    const QString key = QString::fromStdString(dir) + QStringLiteral("/fake-server.key");
+    const QString certificate = QString::fromStdString(dir) + QStringLiteral("/fake-server.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                                              "-out", certificate, "-days", "2", "-subj", "/CN=127.0.0.1",
+                                              "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
+        throw std::runtime_error(
+            "openssl can't make a certificate: " + openssl.readAllStandardError().toStdString() +
+            openssl.errorString().toStdString());
     }
-    port_ = server_.serverPort();
-    connect(&server_, &QTcpServer::newConnection, this, &FakeHttpServer::onConnection);
+    QFile keyFile(key);
+    QFile certificateFile(certificate);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("the certificate openssl made can't be read");
+    }
+    TlsIdentity identity{QSslCertificate(certificateFile.readAll(), QSsl::Pem),
+                         QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem), certificate.toStdString()};
+    if (identity.certificate.isNull() || identity.key.isNull()) {
+        throw std::runtime_error("the certificate openssl made is not usable");
+    }
+    return identity;
+}
+
+FakeHttpServer::FakeHttpServer(QObject* parent) : QObject(parent), server_(std::make_unique<QTcpServer>()) {
+    listen();
+}
+
+FakeHttpServer::FakeHttpServer(const TlsIdentity& tls, QObject* parent) : QObject(parent), tls_(true) {
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(tls.certificate);
+    configuration.setPrivateKey(tls.key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(configuration);
+    server_ = std::move(server);
+    listen();
+}
+
+void FakeHttpServer::listen() {
+    if (!server_->listen(QHostAddress::LocalHost, 0)) {
+        throw std::runtime_error("fake server can't listen: " + server_->errorString().toStdString());
+    }
+    port_ = server_->serverPort();
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeHttpServer::onConnection);
 }
 
 FakeHttpServer::~FakeHttpServer() = default;
 
 std::string FakeHttpServer::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
 int FakeHttpServer::count(const std::string& method, const std::string& path) const {
@@ -57,7 +102,7 @@ int FakeHttpServer::count(const std::string& method, const std::string& path) co
 }
 
 void FakeHttpServer::onConnection() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
         socket->setParent(this);
         pending_[socket] = {};
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });

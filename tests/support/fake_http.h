@@ -5,10 +5,13 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpServer>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,14 +53,28 @@ struct HttpResponse {
     }
 };
 
+// A certificate and key for a fake that speaks HTTPS.
+struct TlsIdentity {
+    QSslCertificate certificate;
+    QSslKey key;
+    // The PEM file of the certificate, for a program that is told to trust it.
+    std::string certificateFile;
+};
+
+// A self-signed certificate for 127.0.0.1 and localhost, made by the openssl command line in `dir`.
+// Throws std::runtime_error when it can't be made.
+TlsIdentity makeSelfSignedIdentity(const std::string& dir);
+
 class FakeHttpServer : public QObject {
     Q_OBJECT
 public:
     explicit FakeHttpServer(QObject* parent = nullptr);
+    // Speaks HTTPS with this identity.
+    explicit FakeHttpServer(const TlsIdentity& tls, QObject* parent = nullptr);
     ~FakeHttpServer() override;
 
     quint16 port() const { return port_; }
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>" ("https://…" for a server with TLS)
     std::string baseUrl() const;
 
     // Every request received, in arrival order.
@@ -72,12 +89,27 @@ private:
     void onConnection();
     void onReadable(QTcpSocket* socket);
 
-    QTcpServer server_;
+    void listen();
+
+    std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     quint16 port_ = 0;
     std::map<QTcpSocket*, QByteArray> pending_;
     std::vector<HttpRequest> requests_;
 };
 
 const char* reasonPhrase(int status);
+
+// A fake whose answers come from one function (404 without it).
+class ScriptedHttpServer : public FakeHttpServer {
+public:
+    using FakeHttpServer::FakeHttpServer;
+    std::function<HttpResponse(const HttpRequest&)> answer;
+
+protected:
+    HttpResponse handle(const HttpRequest& request) override {
+        return answer ? answer(request) : HttpResponse::empty(404);
+    }
+};
 
 } // namespace chronar::test
