@@ -3,6 +3,7 @@
 #include "server/server_services.h"
 #include "ui/dialogs/add_view.h"
 #include "ui/dialogs/dialog_windows.h"
+#include "ui/dialogs/update_view.h"
 #include "ui/main/main_view.h"
 #include "ui/overlay/alert_view.h"
 #include "ui/panel/desk_view.h"
@@ -24,6 +25,7 @@ void registerViews() {
     registerView("finish", makeFinishView);
     registerView("main", makeMainView);
     registerView("settings", makeSettingsView);
+    registerView("update", [](ViewContext& context) { return makeUpdateView(context); });
     registerView("preview", [](ViewContext& context) -> std::unique_ptr<QWidget> {
         auto desk = std::make_unique<DeskView>(context);
         // "+" on the desk shows the add dialog inside the page.

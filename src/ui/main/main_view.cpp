@@ -1,5 +1,8 @@
 #include "ui/main/main_view.h"
 
+#include "ui/dialogs/update_banner.h"
+#include "ui/dialogs/update_tracker.h"
+
 #include "core/failure.h"
 #include "ledger/clock.h"
 #include "ledger/format.h"
@@ -492,7 +495,9 @@ MainView::MainView(ViewContext& context, QWidget* parent)
     bannerSlot_ = new QWidget(content);
     auto* bannerColumn = new QVBoxLayout(bannerSlot_);
     bannerColumn->setContentsMargins(0, 0, 0, 0);
-    bannerSlot_->hide();
+    updates_ =
+        new UpdateTracker(updateSourceOf(context), &page_.scheduler(), UpdateTracker::kCheckPeriodMs, this);
+    bannerColumn->addWidget(new UpdateBanner(*updates_, 14, bannerSlot_));
     bodyColumn->addWidget(bannerSlot_);
 
     // The summary: the unlogged total with the status pill, and the ledger-wide buttons.
@@ -633,6 +638,7 @@ MainView::MainView(ViewContext& context, QWidget* parent)
             bus->listen(events::kResetPositions, [this](const Payload&) { resetGeometry(); });
     }
     takeUser();
+    updates_->start();
     const QString version = QCoreApplication::applicationVersion();
     version_ = version.isEmpty() ? std::string(programVersion()) : version.toStdString();
     header_->setVersion(version_);

@@ -30,6 +30,7 @@ class FlatButton;
 class PausedCard;
 class RequestLists;
 class ThemedLabel;
+class UpdateTracker;
 
 class MainView : public QWidget {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
     RequestLists* lists() const { return lists_; }
     // The place of the update banner, at the top of the body.
     QWidget* bannerSlot() const { return bannerSlot_; }
+    UpdateTracker* updates() const { return updates_; }
     const std::optional<std::string>& notice() const { return notice_; }
     bool menuOpen() const;
     std::string userName() const { return userName_; }
@@ -105,6 +107,7 @@ private:
     ContextMenu* contextMenu_;
     Notice* noticeBubble_;
     QWidget* bannerSlot_;
+    UpdateTracker* updates_;
     ThemedLabel* total_;
     QWidget* pill_;
     FlatButton* pause_;

@@ -1,5 +1,8 @@
 #include "ui/panel/panel_view.h"
 
+#include "ui/dialogs/update_banner.h"
+#include "ui/dialogs/update_tracker.h"
+
 #include "ledger/clock.h"
 #include "ledger/settings.h"
 #include "server/errors.h"
@@ -54,6 +57,11 @@ PanelView::PanelView(ViewContext& context, QWidget* parent)
     const std::string brixBase = server_ ? server_->config().brixWebBase : std::string();
     card_ = new PanelCard(std::move(actions), page_.commands(), brixBase, this);
     column->addWidget(card_);
+    // The update banner: the card's column keeps 11 px between its parts, the banner 3 more.
+    updates_ =
+        new UpdateTracker(updateSourceOf(context), &page_.scheduler(), UpdateTracker::kCheckPeriodMs, this);
+    card_->bannerSlot()->addWidget(new UpdateBanner(*updates_, 3, card_));
+    updates_->start();
 
     if (server_) {
         signIn_ = new SignInStatus(server_->sharedSignIn(), page_.insideShell(), this);

@@ -18,6 +18,7 @@
 namespace chronar {
 
 class SignInStatus;
+class UpdateTracker;
 
 class PanelView : public QWidget {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     ~PanelView() override;
 
     PanelCard* card() const { return card_; }
+    UpdateTracker* updates() const { return updates_; }
     bool pinned() const { return pinned_; }
     bool hidePending() const { return pendingHide_.has_value(); }
     std::optional<bool> schemeRegistered() const { return schemeRegistered_; }
@@ -55,6 +57,7 @@ private:
     Page& page_;
     ViewWindow window_;
     ServerServices* server_;
+    UpdateTracker* updates_ = nullptr;
     PanelCard* card_;
     SignInStatus* signIn_ = nullptr;
     bool pinned_ = false;
