@@ -71,11 +71,14 @@ public:
     // The program talks to that session bus instead of none.
     void useSessionBus(const QString& address) { env_.insert("DBUS_SESSION_BUS_ADDRESS", address); }
 
+    // Another executable than the build's own (an installed copy).
+    void useProgram(const QString& program) { program_ = program; }
+
     // Starts the program and waits until its event loop runs; false when it did not get there.
     bool start(int timeoutMs = 10000) {
         const std::size_t runningBefore = countRunning();
         process_.setProcessEnvironment(env_);
-        process_.start(CHRONAR_EXECUTABLE, {});
+        process_.start(program_, {});
         if (!process_.waitForStarted(5000)) {
             return false;
         }
@@ -113,6 +116,7 @@ public:
     }
 
 private:
+    QString program_ = QStringLiteral(CHRONAR_EXECUTABLE);
     QTemporaryDir tmp_;
     QProcessEnvironment env_;
     QProcess process_;

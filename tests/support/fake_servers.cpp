@@ -137,6 +137,9 @@ HttpResponse FakeCompanyServer::handle(const HttpRequest& request) {
         it->second.pop_front();
         return response;
     }
+    if (auto it = served_.find(request.method + " " + request.path); it != served_.end()) {
+        return it->second;
+    }
     if (request.method == "POST" && request.path == "/api/v1/auth/google") {
         return signIn(request);
     }

@@ -43,6 +43,11 @@ public:
     // Answers consumed in order before the normal behaviour of that method and path (the path as
     // sent, still encoded).
     void script(const std::string& method, const std::string& path, HttpResponse response);
+    // The answer to every call of that method and path, after the scripted ones, without a token
+    // check (update checks and packages).
+    void serve(const std::string& method, const std::string& path, HttpResponse response) {
+        served_[method + " " + path] = std::move(response);
+    }
     // The next n calls that carry a token are refused with 401, whatever the token.
     void refuseTokens(int n) { refuseTokens_ = n; }
 
@@ -71,6 +76,7 @@ private:
     bool tokenAccepted(const HttpRequest& request);
 
     std::map<std::string, std::deque<HttpResponse>> scripts_;
+    std::map<std::string, HttpResponse> served_;
     int refuseTokens_ = 0;
 };
 
