@@ -39,20 +39,16 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(page->windows(), shell.windowOps());
         EXPECT_EQ(page->autostart(), shell.autostart());
+        EXPECT_EQ(page->updater(), shell.updater());
         QWidget* view = window->hostedView();
         const std::string& label = *page->win();
-        const std::set<std::string> withViews = {"strip",  "alert", "hotspot", "panel",   "send",
-                                                 "finish", "main",  "add",     "settings"};
-        if (withViews.count(label) != 0) {
-            ASSERT_NE(view, nullptr);
-            EXPECT_EQ(view->objectName().toStdString(), page->viewName());
-            EXPECT_EQ(&themeOf(view), &darkTheme());
-            views.emplace_back(view);
-        } else {
-            EXPECT_EQ(view, nullptr) << "no view is registered for it yet";
-        }
+        // Every window of the set shows its page's view.
+        ASSERT_NE(view, nullptr) << label;
+        EXPECT_EQ(view->objectName().toStdString(), page->viewName());
+        EXPECT_EQ(&themeOf(view), &darkTheme());
+        views.emplace_back(view);
     }
-    ASSERT_EQ(views.size(), 9u);
+    ASSERT_EQ(views.size(), 10u);
 
     QObject guard;
     QTimer::singleShot(0, &guard, [&] { test::await(shell.commands().invoke("quit_app")); });
