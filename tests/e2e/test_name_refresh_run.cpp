@@ -115,10 +115,11 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     EXPECT_EQ(idp.authorizations(), 0);
     EXPECT_GE(idp.grants("refresh_token"), 1);
     // Each window has a sign-in of its own: the owner's for the refresh, and the silent ones of the
-    // panel (its sign-in status) and the main window (the user's name in its header) at their start,
-    // which may still be under way when the program is stopped.
+    // panel (its sign-in status and update check), the main window (the user's name in its header,
+    // its update check) and the update window (its update check) at their start, which may still be
+    // under way when the program is stopped.
     EXPECT_GE(company.idTokensReceived.size(), 1u);
-    EXPECT_LE(company.idTokensReceived.size(), 3u);
+    EXPECT_LE(company.idTokensReceived.size(), 4u);
     EXPECT_EQ(company.lookedUp.size(), 2u);
 
     LocalStore store(dataDir / kLocalStoreFileName);
