@@ -71,50 +71,44 @@ std::uint64_t AwayClock::awaySeconds(std::int64_t nowMs) const {
     return static_cast<std::uint64_t>((nowMs - since_) / 1000);
 }
 
-// The probe's thread runs an event loop of its own: D-Bus signals reach the sensors there, and a
-// timer takes the readings once a period.
+// The probe's thread sets the sensors up (the buses may take a moment to answer) and then only
+// listens: D-Bus signals and the compositor's notifications reach the sensors there. The readings
+// are taken on the thread that started the probe, by a timer on the same whole second as the
+// ledger's tick, so that the program wakes once a second in all.
 class ActivityProbe::Thread final : public QThread {
 public:
     explicit Thread(ActivityProbe& probe) : probe_(probe) { setObjectName(QStringLiteral("activity-probe")); }
 
 protected:
     void run() override {
-        const auto& options = probe_.options_;
-        const auto clock = options.clock;
-        AwayClock away;
+        const auto clock = probe_.options_.clock;
         auto sensors = makeActivitySensors(
-            options.sources,
-            [&](bool locked) {
-                away.setLocked(locked, clock());
+            probe_.options_.sources,
+            [this, clock](bool locked) {
+                {
+                    std::lock_guard lock(probe_.mutex_);
+                    probe_.away_.setLocked(locked, clock());
+                }
                 Q_EMIT probe_.lockChanged(locked);
             },
             clock);
         // Locked already: the away time counts from now, the earliest moment the probe knows of.
         if (sensors->locked()) {
-            away.setLocked(true, clock());
+            {
+                std::lock_guard lock(probe_.mutex_);
+                probe_.away_.setLocked(true, clock());
+            }
             Q_EMIT probe_.lockChanged(true);
         }
-
-        QTimer timer;
-        timer.setInterval(options.period);
-        // On the same whole second as the ledger's tick, so both wake the program together.
-        timer.setTimerType(timerTypeFor(static_cast<int>(options.period.count()), false));
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            const std::uint64_t idle = sensors->idleSeconds();
-            const std::uint64_t awaySecs = away.awaySeconds(clock());
-            // An emit that fails (the bus going away at exit) costs only this pass.
-            try {
-                probe_.bus_.emit(events::kIdleSecs, Json(idle));
-            } catch (const std::exception&) {
-            }
-            try {
-                probe_.bus_.emit(events::kAwaySecs, Json(awaySecs));
-            } catch (const std::exception&) {
-            }
-        });
-        timer.start();
+        {
+            std::lock_guard lock(probe_.mutex_);
+            probe_.sensors_ = sensors.get();
+        }
         exec();
-        timer.stop();
+        {
+            std::lock_guard lock(probe_.mutex_);
+            probe_.sensors_ = nullptr;
+        }
         sensors.reset();
     }
 
@@ -130,6 +124,9 @@ ActivityProbe::ActivityProbe(EventBus& bus, Options options) : bus_(bus), option
                 .count();
         };
     }
+    timer_.setInterval(options_.period);
+    timer_.setTimerType(timerTypeFor(static_cast<int>(options_.period.count()), false));
+    connect(&timer_, &QTimer::timeout, this, &ActivityProbe::report);
 }
 
 ActivityProbe::~ActivityProbe() {
@@ -146,15 +143,40 @@ void ActivityProbe::start() {
         thread_.reset();
         throw std::runtime_error("the activity probe's thread could not start");
     }
+    timer_.start();
 }
 
 void ActivityProbe::stop() {
+    timer_.stop();
     if (!thread_) {
         return;
     }
     thread_->quit();
     thread_->wait();
     thread_.reset();
+}
+
+void ActivityProbe::report() {
+    std::uint64_t idle = 0;
+    std::uint64_t away = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!sensors_) {
+            // Still setting up: nothing to report yet.
+            return;
+        }
+        idle = sensors_->idleSeconds();
+        away = away_.awaySeconds(options_.clock());
+    }
+    // An emit that fails (the bus going away at exit) costs only this pass.
+    try {
+        bus_.emit(events::kIdleSecs, Json(idle));
+    } catch (const std::exception&) {
+    }
+    try {
+        bus_.emit(events::kAwaySecs, Json(away));
+    } catch (const std::exception&) {
+    }
 }
 
 } // namespace chronar

@@ -1,17 +1,20 @@
-// The activity probe: once a second, on a thread of its own, it reports how long the user has not
-// touched keyboard or mouse ("idle-secs") and how long the session has been locked ("away-secs",
-// 0 while the user is present).
+// The activity probe: once a second it reports how long the user has not touched keyboard or mouse
+// ("idle-secs") and how long the session has been locked ("away-secs", 0 while the user is present).
+// The sensors are set up and hear the session's signals on a thread of their own; the readings are
+// taken on the starting thread's whole-second wake-up, the one the ledger's tick uses too.
 #pragma once
 
 #include "shell/event_bus.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QThread;
@@ -51,11 +54,12 @@ IdleSource chooseIdleSource(const IdleFacts& facts);
 
 const char* idleSourceName(IdleSource source);
 
-// The platform part, created and used on the probe's thread only.
+// The platform part, created on the probe's thread, where its signals arrive.
 class ActivitySensors {
 public:
     virtual ~ActivitySensors() = default;
-    // Whole seconds since the last input; 0 when nothing answers.
+    // Whole seconds since the last input; 0 when nothing answers. Called on the thread that
+    // started the probe, once a second, and never blocks it.
     virtual std::uint64_t idleSeconds() = 0;
     // Whether the session is locked now.
     virtual bool locked() const = 0;
@@ -100,7 +104,7 @@ public:
     struct Options {
         ActivitySources sources = sessionActivitySources();
         std::chrono::milliseconds period{1000};
-        // Monotonic milliseconds; tests move it by hand. Read on the probe's thread.
+        // Monotonic milliseconds; tests move it by hand. Read on both threads.
         std::function<std::int64_t()> clock;
     };
 
@@ -109,9 +113,10 @@ public:
     ActivityProbe(const ActivityProbe&) = delete;
     ActivityProbe& operator=(const ActivityProbe&) = delete;
 
-    // Starts the thread; the first report comes one period later. Throws when the thread can't run.
+    // Starts the sensors' thread and the readings; the first report comes with the first whole
+    // period after the sensors are set up. Throws when the thread can't run.
     void start();
-    // Stops the thread and waits for it.
+    // Stops the readings and the thread, and waits for it.
     void stop();
 
 Q_SIGNALS:
@@ -120,9 +125,16 @@ Q_SIGNALS:
 
 private:
     class Thread;
+    void report();
+
     EventBus& bus_;
     Options options_;
+    QTimer timer_;
     std::unique_ptr<Thread> thread_;
+    // Shared with the sensors' thread.
+    std::mutex mutex_;
+    ActivitySensors* sensors_ = nullptr;
+    AwayClock away_;
 };
 
 } // namespace chronar

@@ -20,6 +20,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
+
 namespace chronar {
 
 namespace {
@@ -127,11 +130,15 @@ public:
             }
             return 0;
         case IdleSource::MutterIdleMonitor:
-            return mutterIdleMs(kIdleCallTimeoutMs).value_or(0) / 1000;
-        case IdleSource::ExtIdleNotify:
-            // Whatever arrived since the last pass, should the watch not have woken us yet.
-            readWayland();
-            return wayland_ ? idleNotify_.idleSeconds(clock_()) : 0;
+            // The answer asked for a second ago; the next one is asked on the sensors' thread, so
+            // the caller never waits for the bus.
+            QMetaObject::invokeMethod(this, [this] { refreshMutter(); }, Qt::QueuedConnection);
+            return mutterIdleMs_.load() / 1000;
+        case IdleSource::ExtIdleNotify: {
+            // The notifications are read on the sensors' thread as they come.
+            std::lock_guard lock(waylandMutex_);
+            return waylandGone_ ? 0 : idleNotify_.idleSeconds(clock_());
+        }
         case IdleSource::None:
             break;
         }
@@ -214,7 +221,10 @@ private:
         return reply.arguments().constFirst().toULongLong();
     }
 
+    void refreshMutter() { mutterIdleMs_ = mutterIdleMs(kIdleCallTimeoutMs).value_or(0); }
+
     void idleChanged(bool idle) {
+        std::lock_guard lock(waylandMutex_);
         if (idle) {
             idleNotify_.idled(clock_());
         } else {
@@ -231,10 +241,16 @@ private:
         // Not deleted here: this may run inside its own signal.
         waylandWatch_.release()->deleteLater();
         wayland_.reset();
+        std::lock_guard lock(waylandMutex_);
+        waylandGone_ = true;
         idleNotify_.resumed();
     }
 
-    bool mutterAnswers() { return mutterIdleMs(kSetupCallTimeoutMs).has_value(); }
+    bool mutterAnswers() {
+        const std::optional<std::uint64_t> idle = mutterIdleMs(kSetupCallTimeoutMs);
+        mutterIdleMs_ = idle.value_or(0);
+        return idle.has_value();
+    }
 
     void watchScreenSaver() {
         // Any path: desktops publish the interface under more than one.
@@ -277,7 +293,11 @@ private:
     std::unique_ptr<X11IdleReader> x11_;
     std::unique_ptr<WaylandIdleNotifier> wayland_;
     std::unique_ptr<QSocketNotifier> waylandWatch_;
+    // The compositor's notifications arrive on the sensors' thread; the readings are taken on another.
+    std::mutex waylandMutex_;
     IdleNotifyClock idleNotify_{kIdleNotifyTimeoutMs};
+    bool waylandGone_ = false;
+    std::atomic<std::uint64_t> mutterIdleMs_{0};
     QDBusMessage mutterCall_;
     QString sessionPath_;
     bool logindLocked_ = false;
