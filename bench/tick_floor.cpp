@@ -13,6 +13,8 @@ class Clock final : public QWidget {
 public:
     Clock() {
         setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        // The CPU script finds it by this name to time its start-up.
+        setWindowTitle(QStringLiteral("floor"));
         setAttribute(Qt::WA_TranslucentBackground);
         setFixedSize(360, 17);
         timer_.setTimerType(Qt::VeryCoarseTimer);

@@ -132,7 +132,8 @@ public:
         case IdleSource::MutterIdleMonitor:
             // The answer asked for a second ago; the next one is asked on the sensors' thread, so
             // the caller never waits for the bus.
-            QMetaObject::invokeMethod(this, [this] { refreshMutter(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { refreshMutter(); }, Qt::QueuedConnection);
             return mutterIdleMs_.load() / 1000;
         case IdleSource::ExtIdleNotify: {
             // The notifications are read on the sensors' thread as they come.
