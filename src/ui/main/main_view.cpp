@@ -626,8 +626,17 @@ MainView::MainView(ViewContext& context, QWidget* parent)
     connect(&geometryTimer_, &QTimer::timeout, this, [this] { saveGeometry(); });
 
     refresh();
-    ledgerSubscription_ = page_.ledger().subscribe([this](const auto&) { refresh(); });
-    settingsSubscription_ = page_.settings().subscribe([this](const auto&) { refresh(); });
+    // The window is hidden most of the day: its fifty rows follow the ledger only while they can be
+    // seen, and catch up when the window shows.
+    const auto follow = [this](const auto&) {
+        if (!isVisible()) {
+            stale_ = true;
+            return;
+        }
+        refresh();
+    };
+    ledgerSubscription_ = page_.ledger().subscribe(follow);
+    settingsSubscription_ = page_.settings().subscribe(follow);
 
     // The start, in this order: geometry and its saving, the reset event, the user, the version.
     restoreGeometry();
@@ -651,7 +660,15 @@ bool MainView::menuOpen() const {
     return menu_->isVisible();
 }
 
+void MainView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) {
+        refresh();
+    }
+}
+
 void MainView::refresh() {
+    stale_ = false;
     const LedgerState& state = page_.ledger().state();
     const Json& fields = page_.settings().current()["appFields"];
     const std::string today = todayKey();

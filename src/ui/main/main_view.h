@@ -68,6 +68,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Header;
@@ -94,6 +95,8 @@ private:
     ServerServices* server_;
     MainContent content_;
     bool drawn_ = false;
+    // A change arrived while the window was hidden: drawn when it shows.
+    bool stale_ = false;
     int archiveGroups_ = kArchiveFirstGroups;
     ArchiveCache archive_;
     bool idleShown_ = false;

@@ -1,5 +1,6 @@
 // The main window: what it derives from the ledger (pure), and the view on a mirror page beside
 // an owner page, driven through its controls by accessible name.
+#include "ledger/display.h"
 #include "ledger/format.h"
 #include "ledger/ledger_store.h"
 #include "page/page.h"
@@ -339,6 +340,31 @@ TEST(MainView, TheIdleEditorWorksOnItsCopy) {
     test::settle();
     EXPECT_EQ(h.state().idleDays, (DayTotals{{"2026-12-15", 300}}));
     EXPECT_EQ(view.editor(), nullptr);
+}
+
+// The window is hidden most of the day: it does no work on the ticks then, and shows the current
+// ledger as soon as it is shown again.
+TEST(MainView, AHiddenWindowFollowsTheLedgerOnlyOnceItShows) {
+    MainHarness h(sampleLedger());
+    ViewContext context = makeViewContext(*h.main);
+    MainView view(context);
+    view.resize(900, 640);
+    view.show();
+    test::settle();
+    const QString before = QString::fromStdString(formatClock(unloggedTotal(h.state())));
+    ASSERT_TRUE(showsText(view, before));
+
+    view.hide();
+    h.scheduler.advance(5000);
+    test::settle();
+    const QString after = QString::fromStdString(formatClock(unloggedTotal(h.state())));
+    ASSERT_NE(after, before);
+    EXPECT_TRUE(showsText(view, before)) << "nothing redrawn while hidden";
+
+    view.show();
+    test::settle();
+    EXPECT_TRUE(showsText(view, after));
+    EXPECT_FALSE(showsText(view, before));
 }
 
 TEST(MainView, TheTotalEditorAndTheShareSlider) {
