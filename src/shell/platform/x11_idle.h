@@ -1,5 +1,6 @@
-// Idle time from the X11 screen-saver extension. Kept apart from everything else: Xlib's macros
-// clash with Qt's names.
+// Idle time from the X11 screen-saver extension, on a connection of its own. The probe reads it once
+// a second and must not wait for the X server: each reading takes the answer to the request sent
+// at the reading before (a second old by then) and sends the next request.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,8 @@ public:
     X11IdleReader(const X11IdleReader&) = delete;
     X11IdleReader& operator=(const X11IdleReader&) = delete;
 
-    // Milliseconds since the last keyboard or mouse input.
+    // Milliseconds since the last keyboard or mouse input, as of the previous call (the first call
+    // waits for its answer); nullopt when the server doesn't answer.
     std::optional<std::uint64_t> idleMs();
 
 private:
