@@ -5,6 +5,8 @@
 #include "support/chronar_process.h"
 
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -219,5 +221,158 @@ TEST(LedgerRun, StartsFromTheNewestGoodCopyAndKeepsTheBackupGood) {
         EXPECT_GE(saved.requests[0].held, 3625) << "the file's seconds are all there";
         EXPECT_EQ(test::readFile(file), main.value);
         EXPECT_EQ(store.get(kStateBackupKey).value, c.backupAfter);
+    }
+}
+
+namespace {
+
+enum class Place { CutInHalf, Zeroed, Locked, FolderIsAFile };
+
+// Another program holding a store's file locked while it lives.
+class StoreLock {
+public:
+    explicit StoreLock(const fs::path& file) {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", kName);
+        db.setDatabaseName(QString::fromStdString(file.string()));
+        locked_ = db.open();
+        QSqlQuery q(db);
+        locked_ = locked_ && q.exec("PRAGMA locking_mode=EXCLUSIVE") && q.exec("BEGIN EXCLUSIVE") &&
+                  q.exec("UPDATE kv SET value = value WHERE key = 'none'");
+    }
+    ~StoreLock() { release(); }
+    bool locked() const { return locked_; }
+    void release() {
+        if (!QSqlDatabase::contains(kName)) {
+            return;
+        }
+        {
+            auto db = QSqlDatabase::database(kName, false);
+            QSqlQuery(db).exec("COMMIT");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kName);
+    }
+
+private:
+    static constexpr const char* kName = "locking-program";
+    bool locked_ = false;
+};
+
+} // namespace
+
+// The real program starts whatever happened to its store or its data folder, loads the best copy
+// left, says so once, and goes on saving: a damaged store is set aside for a fresh one, a locked
+// one is left alone and written again once it is released.
+TEST(LedgerRun, StartsThroughADamagedOrLockedStoreOrDataFolder) {
+    const std::string recovered =
+        "[warning] Chronar — obnova dat: Uložená data se nepodařilo načíst z hlavního "
+        "úložiště, ale Chronar je obnovil ze zálohy (souboru state.json).";
+    const std::string lost = "[warning] Chronar — obnova dat: Uložená data byla poškozena a nepodařilo se je "
+                             "obnovit ze žádné zálohy.";
+    const std::string mainText = toJsonText(holding(3601));
+    const std::string backupText = toJsonText(holding(3590));
+    const std::string fileText = toJsonText(holding(3625));
+    const struct {
+        std::string what;
+        Place place;
+        bool withFile;
+        std::string notice;
+        double heldAtLeast; // what the store holds after the program quit (0: nothing loaded)
+    } cases[] = {
+        {"store cut at half its length", Place::CutInHalf, true, recovered, 3625},
+        {"store overwritten with zeros, no state file", Place::Zeroed, false, lost, 0},
+        {"store locked by another program", Place::Locked, true, recovered, 3625},
+        {"data folder replaced by a file", Place::FolderIsAFile, false, lost, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ChronarProcess chronar;
+        const fs::path dataDir = chronar.dataDir();
+        const fs::path storeFile = dataDir / kLocalStoreFileName;
+        const fs::path stateFile = dataDir / "state.json";
+        fs::create_directories(dataDir);
+        {
+            LocalStore store(storeFile);
+            ASSERT_TRUE(store.write({{kStateKey, mainText}, {kStateBackupKey, backupText}}));
+        }
+        const std::string bytes = test::readFile(storeFile);
+        std::optional<StoreLock> lock;
+        switch (c.place) {
+        case Place::CutInHalf:
+            test::writeFile(storeFile, bytes.substr(0, bytes.size() / 2));
+            break;
+        case Place::Zeroed:
+            test::writeFile(storeFile, std::string(bytes.size(), '\0'));
+            break;
+        case Place::Locked:
+            lock.emplace(storeFile);
+            ASSERT_TRUE(lock->locked());
+            break;
+        case Place::FolderIsAFile:
+            fs::remove_all(dataDir);
+            test::writeFile(dataDir, "not a folder");
+            break;
+        }
+        if (c.withFile) {
+            test::writeFile(stateFile, fileText);
+        }
+        const auto namesBefore =
+            c.place == Place::FolderIsAFile ? std::vector<std::string>{} : test::fileNames(dataDir);
+
+        ASSERT_TRUE(chronar.start()) << chronar.log();
+        EXPECT_TRUE(test::waitUntil([&] { return chronar.log().find(c.notice) != std::string::npos; }))
+            << chronar.log();
+        if (lock) {
+            EXPECT_EQ(test::fileNames(dataDir), namesBefore) << "a locked store is not set aside";
+            lock->release();
+        }
+        ASSERT_TRUE(chronar.stop(SIGTERM, 5000)) << chronar.log();
+        EXPECT_EQ(chronar.process().exitCode(), 0) << chronar.output();
+        const std::string log = chronar.log();
+        std::size_t notices = 0;
+        for (auto at = log.find("Chronar — obnova dat"); at != std::string::npos;
+             at = log.find("Chronar — obnova dat", at + 1)) {
+            ++notices;
+        }
+        EXPECT_EQ(notices, 1u) << log;
+
+        if (c.place == Place::FolderIsAFile) {
+            EXPECT_EQ(test::readFile(dataDir), "not a folder");
+            continue;
+        }
+        // The damaged file lies beside under a dated name; a locked one was never moved.
+        std::vector<std::string> aside;
+        for (const auto& name : test::fileNames(dataDir)) {
+            if (name.find(".damaged-") != std::string::npos && !name.ends_with("-wal") &&
+                !name.ends_with("-shm")) {
+                aside.push_back(name);
+            }
+        }
+        if (c.place == Place::Locked) {
+            EXPECT_TRUE(aside.empty());
+        } else {
+            ASSERT_EQ(aside.size(), 1u) << ::testing::PrintToString(test::fileNames(dataDir));
+            EXPECT_EQ(test::readFile(dataDir / aside[0]).size(),
+                      c.place == Place::CutInHalf ? bytes.size() / 2 : bytes.size());
+        }
+        LocalStore store(storeFile);
+        EXPECT_FALSE(store.setAside());
+        const StoreRead main = store.get(kStateKey);
+        ASSERT_TRUE(main.ok());
+        EXPECT_EQ(test::readFile(stateFile), main.value);
+        const LedgerState saved = parseLedgerState(main.value);
+        if (c.heldAtLeast > 0) {
+            ASSERT_EQ(saved.requests.size(), 1u) << main.value;
+            EXPECT_GE(saved.requests[0].held, c.heldAtLeast) << "the state file's seconds are all there";
+        } else {
+            EXPECT_TRUE(saved.requests.empty()) << main.value;
+        }
+        // Only a good state ever reaches the backup: the locked store's previous main entry.
+        const StoreRead backup = store.get(kStateBackupKey);
+        if (c.place == Place::Locked) {
+            EXPECT_EQ(backup.value, mainText);
+        } else {
+            EXPECT_EQ(backup.status, StoreRead::Status::Absent);
+        }
     }
 }
