@@ -376,3 +376,133 @@ TEST(LedgerRun, StartsThroughADamagedOrLockedStoreOrDataFolder) {
         }
     }
 }
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+// A data folder that turns read-only (as a file system remounted read-only does; root is no
+// exception) neither stops the program nor costs a second: it goes on collecting, says once per
+// kind of failure that saving fails and once that it works again, and the first save after the
+// fault holds everything collected meanwhile. Twice: with the folder read-only from the start
+// (the store can't even be opened, the state file is read) and turning read-only while it runs.
+TEST(LedgerRun, ReadOnlyDataFolderLosesNoSecond) {
+    test::ChronarProcess chronar;
+    const fs::path dataDir = chronar.dataDir();
+    const fs::path stateFile = dataDir / "state.json";
+    const QString readOnly = chronar.path("read-only");
+    const auto setReadOnly = [&](bool on) {
+        if (on) {
+            test::writeFile(readOnly.toStdString(), "");
+        } else {
+            fs::remove(readOnly.toStdString());
+        }
+    };
+    LedgerState seeded;
+    for (const auto& [id, held] : {std::pair{"a", 10.0}, std::pair{"b", 20.0}}) {
+        Request r;
+        r.id = id;
+        r.tno = std::string("T") + id;
+        r.project = "P";
+        r.desc = "D";
+        r.held = held;
+        r.status = "active";
+        r.days = {{"2026-01-05", 1}};
+        seeded.requests.push_back(r);
+    }
+    fs::create_directories(dataDir);
+    {
+        LocalStore store(dataDir / kLocalStoreFileName);
+        ASSERT_TRUE(store.set(kStateKey, toJsonText(seeded)));
+    }
+    test::writeFile(stateFile, toJsonText(seeded));
+    chronar.env().insert("LD_PRELOAD", CHRONAR_READONLY_FOLDER_LIB);
+    chronar.env().insert("CHRONAR_TEST_READONLY_FOLDER", QString::fromStdString(dataDir.string()));
+    chronar.env().insert("CHRONAR_TEST_READONLY_SWITCH", readOnly);
+    // An instrumented build's runtime wants to be loaded first; the preloaded folder goes first.
+    chronar.env().insert("ASAN_OPTIONS", chronar.env().value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+
+    // Seconds collected by request "a" in a saved text (each tick gives it half a second).
+    const auto collected = [&](const std::string& text) {
+        const LedgerState state = parseLedgerState(text);
+        EXPECT_EQ(state.requests.size(), 2u) << text;
+        if (state.requests.size() != 2) {
+            return -1.0;
+        }
+        EXPECT_DOUBLE_EQ(state.requests[0].held - 10, state.requests[1].held - 20) << text;
+        return state.requests[0].held - 10;
+    };
+    const auto waitForLine = [&](const std::string& line, std::size_t count, int timeoutMs = 15000) {
+        return test::waitUntil(
+                   [&] { return occurrences(chronar.log(), line) >= count || !chronar.running(); },
+                   timeoutMs) &&
+               chronar.running();
+    };
+    const std::string openFails =
+        "[warning] opening the local store " + (dataDir / kLocalStoreFileName).string() + " fails: ";
+    const std::string openWorks =
+        "[info] opening the local store " + (dataDir / kLocalStoreFileName).string() + " works again";
+    const std::string writeFails = "[warning] writing the local store fails: ";
+    const std::string writeWorks = "[info] writing the local store works again";
+    const std::string fileFails = "[warning] saving the state file fails: Read-only file system";
+    const std::string fileWorks = "[info] saving the state file works again";
+
+    // Read-only from the start: the store can't be opened, the state file is read.
+    setReadOnly(true);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(chronar.start()) << chronar.log();
+    EXPECT_TRUE(waitForLine("obnovil ze zálohy (souboru state.json)", 1)) << chronar.log();
+    ASSERT_TRUE(waitForLine(fileFails, 1)) << chronar.log();
+    // A save failed (they come every ten seconds); a few more seconds are collected meanwhile.
+    ASSERT_FALSE(test::waitUntil([&] { return !chronar.running(); }, 2500));
+    EXPECT_EQ(test::readFile(stateFile), toJsonText(seeded)) << "nothing was written";
+    setReadOnly(false);
+    const double liftedAfter = clock.elapsed() / 1000.0;
+    ASSERT_TRUE(waitForLine(fileWorks, 1)) << chronar.log();
+    ASSERT_TRUE(waitForLine(openWorks, 1)) << chronar.log();
+    const double first = collected(test::readFile(stateFile));
+    EXPECT_GE(first, (liftedAfter - 3) / 2) << "the seconds of the fault were kept";
+    EXPECT_LE(first, (clock.elapsed() / 1000.0 + 1) / 2) << "a tick a second, one at the start";
+    {
+        LocalStore store(dataDir / kLocalStoreFileName);
+        EXPECT_EQ(store.get(kStateKey).value, test::readFile(stateFile));
+    }
+
+    // Read-only while it runs, with the store open.
+    setReadOnly(true);
+    const double faultFrom = clock.elapsed() / 1000.0;
+    ASSERT_TRUE(waitForLine(writeFails, 1)) << chronar.log();
+    ASSERT_TRUE(waitForLine(fileFails, 2)) << chronar.log();
+    const std::string heldDuringFault = test::readFile(stateFile);
+    setReadOnly(false);
+    const double faultTo = clock.elapsed() / 1000.0;
+    ASSERT_TRUE(waitForLine(writeWorks, 1)) << chronar.log();
+    ASSERT_TRUE(waitForLine(fileWorks, 2)) << chronar.log();
+    const std::string after = test::readFile(stateFile);
+    EXPECT_LE(collected(heldDuringFault), first + 5.5) << "the save during the fault did not reach the file";
+    EXPECT_GE(collected(after), collected(heldDuringFault) + (faultTo - faultFrom - 3) / 2);
+
+    ASSERT_TRUE(chronar.stop(SIGTERM, 5000));
+    EXPECT_EQ(chronar.process().exitCode(), 0) << chronar.output();
+    const std::string log = chronar.log();
+    EXPECT_EQ(occurrences(log, openFails), 1u) << log;
+    EXPECT_EQ(occurrences(log, openWorks), 1u) << log;
+    EXPECT_EQ(occurrences(log, writeFails), 1u) << log;
+    EXPECT_EQ(occurrences(log, writeWorks), 1u) << log;
+    EXPECT_EQ(occurrences(log, fileFails), 2u) << log;
+    EXPECT_EQ(occurrences(log, fileWorks), 2u) << log;
+    LocalStore store(dataDir / kLocalStoreFileName);
+    const StoreRead main = store.get(kStateKey);
+    ASSERT_TRUE(main.ok());
+    EXPECT_EQ(main.value, test::readFile(stateFile));
+    EXPECT_GE(collected(main.value), collected(after));
+}
