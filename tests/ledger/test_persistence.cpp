@@ -529,12 +529,14 @@ TEST_F(PersistenceTest, TheBestGoodCopyLoadsAndTheBackupStaysGood) {
     };
     for (const auto& [form, bytes] : damagedForms) {
         cases.push_back({.what = "file " + form + ", main entry missing",
+                         .main = absent(),
                          .file = text(bytes),
                          .backup = text(kBackup),
                          .source = Source::Backup,
                          .notice = Notice::FromBackup});
         cases.push_back({.what = "backup " + form + ", main entry damaged, no file",
                          .main = text("{oops"),
+                         .file = absent(),
                          .backup = text(bytes),
                          .source = Source::None,
                          .notice = Notice::Lost,
