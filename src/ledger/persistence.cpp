@@ -127,7 +127,8 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell) {
         }
         co_return LoadOutcome{main.value, std::nullopt, false};
     }
-    const bool corrupted = main.status == EntryRead::Status::Corrupt;
+    // A store that was damaged and set aside lost its main entry: the copy existed but is gone.
+    const bool corrupted = main.status == EntryRead::Status::Corrupt || store.setAside().has_value();
     const auto backup = readEntry(store, kStateBackupKey);
     if (fromFile && backup.status == EntryRead::Status::Ok && *fromFile != backup.value) {
         const auto backupAt = savedAtOf(store, kStateBackupSavedAtKey);

@@ -52,7 +52,8 @@ QCoro::Task<std::optional<Json>> readStateFileState(CommandSurface* shell);
 
 // The main entry, unless the state file holds a different state saved after it; else the state
 // file or the backup, whichever was saved later (the file when that is unknown). `shell` is null
-// outside the native shell, where there is no file.
+// outside the native shell, where there is no file. A store that set its damaged file aside counts
+// as a corrupted main entry.
 QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell);
 
 // Writes the main entry and its time (moving the previous distinct, good main entry and its time to

@@ -2,6 +2,7 @@
 
 #include "shell/logging.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,6 +12,8 @@
 
 namespace chronar {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 std::atomic<int> connectionCounter{0};
@@ -19,7 +22,48 @@ std::atomic<int> connectionCounter{0};
 // next save tries again anyway.
 constexpr int kBusyTimeoutMs = 250;
 
+// SQLite's result codes for a file that is malformed or not a database at all. Busy, locked, full,
+// read-only and input/output errors are not damage: they pass, and the file is left alone.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+bool damaged(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    // An extended result code carries the primary one in its low byte.
+    return ok && ((code & 0xff) == kSqliteCorrupt || (code & 0xff) == kSqliteNotADatabase);
+}
+
+fs::path withSuffix(fs::path file, const std::string& suffix) {
+    file += suffix;
+    return file;
+}
+
+constexpr const char* kCompanions[] = {"-wal", "-shm"};
+
+// A name beside the file that neither it nor its companions use yet.
+fs::path asideName(const fs::path& file) {
+    const std::string stamp =
+        ".damaged-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    for (int n = 1;; ++n) {
+        const fs::path candidate =
+            withSuffix(file, stamp + (n > 1 ? "-" + std::to_string(n) : std::string()));
+        std::error_code ec;
+        bool taken = fs::exists(fs::symlink_status(candidate, ec));
+        for (const char* companion : kCompanions) {
+            taken = taken || fs::exists(fs::symlink_status(withSuffix(candidate, companion), ec));
+        }
+        if (!taken) {
+            return candidate;
+        }
+    }
+}
+
 } // namespace
+
+LocalStore::Failure LocalStore::failureOf(const QSqlError& error) {
+    return {error.text().toStdString(), damaged(error)};
+}
 
 LocalStore::LocalStore(std::filesystem::path file)
     : file_(std::move(file)),
@@ -54,19 +98,17 @@ bool LocalStore::ready() {
     if (file_.empty()) {
         return false;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
-    auto db = QSqlDatabase::database(connectionName_, false);
-    if (!db.isOpen() && !db.open()) {
-        opening_.failed(db.lastError().text().toStdString());
-        return false;
+    auto failure = open();
+    if (failure && failure->damage) {
+        // Once: a fresh file that is damaged too is a problem of the disk, not of the file.
+        if (!moveAside(failure->text)) {
+            return false;
+        }
+        failure = open();
     }
-    QSqlQuery q(db);
-    // WAL keeps readers and the writer out of each other's way and survives crashes.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)"))) {
-        opening_.failed(q.lastError().text().toStdString());
-        db.close();
+    if (failure) {
+        QSqlDatabase::database(connectionName_, false).close();
+        opening_.failed(failure->text);
         return false;
     }
     opening_.succeeded();
@@ -74,100 +116,173 @@ bool LocalStore::ready() {
     return true;
 }
 
-bool LocalStore::finishWrite(bool ok, const QString& error) {
-    if (ok) {
-        writing_.succeeded();
-    } else {
-        writing_.failed(error.toStdString());
+std::optional<LocalStore::Failure> LocalStore::open() {
+    std::error_code ec;
+    fs::create_directories(file_.parent_path(), ec);
+    auto db = QSqlDatabase::database(connectionName_, false);
+    if (!db.isOpen() && !db.open()) {
+        return failureOf(db.lastError());
     }
-    return ok;
+    std::optional<Failure> failure;
+    {
+        QSqlQuery q(db);
+        // The whole file is checked when it is opened, so that damage anywhere in it is found
+        // before anything is read from it or written to it. The store is small: this is quick.
+        if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next()) {
+            failure = failureOf(q.lastError());
+        } else if (const QString verdict = q.value(0).toString(); verdict != QStringLiteral("ok")) {
+            failure = Failure{"damaged: " + verdict.toStdString(), true};
+        }
+        q.finish();
+        // WAL keeps readers and the writer out of each other's way and survives crashes.
+        if (!failure && (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+                         !q.exec(QStringLiteral(
+                             "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)")))) {
+            failure = failureOf(q.lastError());
+        }
+    }
+    // A damaged file stays open until it has been moved aside (see moveAside).
+    if (failure && !failure->damage) {
+        db.close();
+    }
+    return failure;
+}
+
+bool LocalStore::moveAside(const std::string& problem) {
+    // Moved while still open: closing first would let SQLite fold its log into the file and delete
+    // it. Closed afterwards, it finds nothing under the old names to delete.
+    const fs::path aside = asideName(file_);
+    std::error_code ec;
+    fs::rename(file_, aside, ec);
+    if (!ec) {
+        for (const char* companion : kCompanions) {
+            const fs::path from = withSuffix(file_, companion);
+            std::error_code companionError;
+            if (!fs::exists(fs::symlink_status(from, companionError))) {
+                continue;
+            }
+            fs::rename(from, withSuffix(aside, companion), companionError);
+            if (companionError) {
+                // Left in place, the old log would be replayed into the fresh file.
+                fs::remove(from, companionError);
+            }
+        }
+    }
+    {
+        auto db = QSqlDatabase::database(connectionName_, false);
+        db.close();
+    }
+    ready_ = false;
+    if (ec) {
+        opening_.failed(problem + "; the damaged file can't be moved aside: " + ec.message());
+        return false;
+    }
+    setAside_ = aside;
+    shellLog()->warn("the local store {} is damaged ({}): moved aside to {}, a fresh store takes its place",
+                     file_.string(), problem, aside.filename().string());
+    return true;
+}
+
+bool LocalStore::finishWrite(const std::optional<Failure>& failure) {
+    if (failure) {
+        writing_.failed(failure->text);
+        return false;
+    }
+    writing_.succeeded();
+    return true;
 }
 
 StoreRead LocalStore::get(const std::string& key) {
     if (!ready()) {
         return {StoreRead::Status::Failed, {}};
     }
-    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-    // The bytes as stored: read as text, bytes that aren't UTF-8 would come back silently replaced,
-    // and a damaged entry would look like a good one.
-    q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM kv WHERE key = ?"));
-    q.addBindValue(QString::fromStdString(key));
-    if (!q.exec()) {
-        reading_.failed(q.lastError().text().toStdString());
-        return {StoreRead::Status::Failed, {}};
-    }
-    if (!q.next()) {
-        // next() is false both for "no row" and for a failed step; only the first is absent.
-        if (q.lastError().isValid()) {
-            reading_.failed(q.lastError().text().toStdString());
-            return {StoreRead::Status::Failed, {}};
+    std::optional<Failure> failure;
+    {
+        QSqlQuery q(QSqlDatabase::database(connectionName_, false));
+        // The bytes as stored: read as text, bytes that aren't UTF-8 would come back silently
+        // replaced, and a damaged entry would look like a good one.
+        if (!q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM kv WHERE key = ?"))) {
+            failure = failureOf(q.lastError());
+        } else {
+            q.addBindValue(QString::fromStdString(key));
+            if (!q.exec()) {
+                failure = failureOf(q.lastError());
+            } else if (q.next()) {
+                reading_.succeeded();
+                return {StoreRead::Status::Ok, q.value(0).toByteArray().toStdString()};
+            } else if (q.lastError().isValid()) {
+                // next() is false both for "no row" and for a failed step; only the first is absent.
+                failure = failureOf(q.lastError());
+            } else {
+                reading_.succeeded();
+                return {StoreRead::Status::Absent, {}};
+            }
         }
-        reading_.succeeded();
-        return {StoreRead::Status::Absent, {}};
     }
-    reading_.succeeded();
-    return {StoreRead::Status::Ok, q.value(0).toByteArray().toStdString()};
+    reading_.failed(failure->text);
+    // What the entry held is unknown: the read fails even though a fresh store is ready now.
+    if (failure->damage) {
+        moveAside(failure->text);
+    }
+    return {StoreRead::Status::Failed, {}};
 }
 
 bool LocalStore::set(const std::string& key, const std::string& value) {
-    if (!ready()) {
-        return false;
-    }
-    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-    q.prepare(QStringLiteral(
-        "INSERT INTO kv(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
-    q.addBindValue(QString::fromStdString(key));
-    q.addBindValue(QString::fromStdString(value));
-    const bool ok = q.exec();
-    return finishWrite(ok, q.lastError().text());
+    return write({{key, value}});
 }
 
 bool LocalStore::remove(const std::string& key) {
-    if (!ready()) {
-        return false;
-    }
-    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-    q.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"));
-    q.addBindValue(QString::fromStdString(key));
-    const bool ok = q.exec();
-    return finishWrite(ok, q.lastError().text());
+    return write({{key, std::nullopt}});
 }
 
 bool LocalStore::write(const std::vector<Change>& changes) {
     if (!ready()) {
         return false;
     }
+    auto failure = writeOnce(changes);
+    // Damage found while writing: the changes go to the fresh store in its place.
+    if (failure && failure->damage && moveAside(failure->text) && ready()) {
+        failure = writeOnce(changes);
+    }
+    return finishWrite(failure);
+}
+
+std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Change>& changes) {
     auto db = QSqlDatabase::database(connectionName_, false);
     if (!db.transaction()) {
-        return finishWrite(false, db.lastError().text());
+        return failureOf(db.lastError());
     }
-    QSqlQuery set(db);
-    set.prepare(QStringLiteral(
-        "INSERT INTO kv(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
-    QSqlQuery remove(db);
-    remove.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"));
-    for (const auto& [key, value] : changes) {
-        QSqlQuery& q = value ? set : remove;
-        q.bindValue(0, QString::fromStdString(key));
-        if (value) {
-            q.bindValue(1, QString::fromStdString(*value));
+    std::optional<Failure> failure;
+    {
+        QSqlQuery set(db);
+        QSqlQuery remove(db);
+        if (!set.prepare(QStringLiteral("INSERT INTO kv(key, value) VALUES(?, ?) "
+                                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value"))) {
+            failure = failureOf(set.lastError());
+        } else if (!remove.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"))) {
+            failure = failureOf(remove.lastError());
         }
-        if (!q.exec()) {
-            const QString error = q.lastError().text();
-            set.finish();
-            remove.finish();
-            db.rollback();
-            return finishWrite(false, error);
+        for (std::size_t i = 0; !failure && i < changes.size(); ++i) {
+            const auto& [key, value] = changes[i];
+            QSqlQuery& q = value ? set : remove;
+            q.bindValue(0, QString::fromStdString(key));
+            if (value) {
+                q.bindValue(1, QString::fromStdString(*value));
+            }
+            if (!q.exec()) {
+                failure = failureOf(q.lastError());
+            }
         }
+        set.finish();
+        remove.finish();
     }
-    set.finish();
-    remove.finish();
-    if (!db.commit()) {
-        const QString error = db.lastError().text();
+    if (!failure && !db.commit()) {
+        failure = failureOf(db.lastError());
+    }
+    if (failure) {
         db.rollback();
-        return finishWrite(false, error);
     }
-    return finishWrite(true, {});
+    return failure;
 }
 
 } // namespace chronar

@@ -1,13 +1,20 @@
 // The local store: a persistent key-value store of texts shared by every page of the program.
-// One SQLite connection, synchronous calls, never throws: a store that can't be used (a file that
-// isn't a database, a database locked by another program, an unwritable directory) answers every
-// read with Failed and every write with false, and is tried again on the next call. Each kind of
-// failure (opening, reading, writing) is logged once when it starts and once when it is over.
+// One SQLite connection, synchronous calls, never throws: a store that can't be used (a database
+// locked by another program, an unwritable directory) answers every read with Failed and every
+// write with false, and is tried again on the next call. Each kind of failure (opening, reading,
+// writing) is logged once when it starts and once when it is over.
+//
+// A damaged file (SQLite finds it malformed, or it isn't a database at all) would fail for good, so
+// it is moved aside with its -wal and -shm files under a dated name
+// ("localstore.sqlite3.damaged-20260105-143000") and a fresh store takes its place. What it held is
+// lost to the program; the ledger has its state file for that.
 #pragma once
 
 #include "core/failure.h"
 
 #include <QString>
+
+class QSqlError;
 
 #include <filesystem>
 #include <optional>
@@ -45,13 +52,28 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
+    // Where the damaged file was moved when this store set one aside (the last time, if more than
+    // once); nullopt when it never did.
+    const std::optional<std::filesystem::path>& setAside() const { return setAside_; }
+
 private:
+    struct Failure {
+        std::string text;
+        bool damage = false; // SQLite found the file malformed or not a database
+    };
+    static Failure failureOf(const QSqlError& error);
     bool ready();
-    bool finishWrite(bool ok, const QString& error);
+    std::optional<Failure> open();
+    // The file is damaged: closes the connection and moves the files aside. False when they could
+    // not be moved (the store keeps failing then).
+    bool moveAside(const std::string& problem);
+    bool finishWrite(const std::optional<Failure>& failure);
+    std::optional<Failure> writeOnce(const std::vector<Change>& changes);
 
     std::filesystem::path file_;
     QString connectionName_;
     bool ready_ = false;
+    std::optional<std::filesystem::path> setAside_;
     FailureStreak opening_;
     FailureStreak reading_;
     FailureStreak writing_;

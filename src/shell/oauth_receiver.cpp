@@ -152,7 +152,9 @@ void writeAll(int fd, const std::string& data) {
     }
 }
 
-WaitOutcome answer(int acceptedFd, Clock::time_point deadline) {
+} // namespace
+
+WaitOutcome answerRedirect(int acceptedFd, std::chrono::steady_clock::time_point deadline) {
     Connection connection(acceptedFd);
     closeOnExec(connection.fd());
     setNonBlocking(connection.fd(), false);
@@ -169,8 +171,6 @@ WaitOutcome answer(int acceptedFd, Clock::time_point deadline) {
     ::shutdown(connection.fd(), SHUT_WR);
     return {true, requestTarget(line)};
 }
-
-} // namespace
 
 std::string oauthAnswer() {
     const std::string page = kOauthAnswerPage;
@@ -245,7 +245,7 @@ WaitOutcome waitForRedirect(RedirectWait wait) {
         }
         const int accepted = ::accept(fd, nullptr, nullptr);
         if (accepted >= 0) {
-            return answer(accepted, deadline);
+            return answerRedirect(accepted, deadline);
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
             if (Clock::now() >= deadline) {

@@ -59,6 +59,12 @@ struct WaitOutcome {
 // closed when it returns.
 WaitOutcome waitForRedirect(RedirectWait wait);
 
+// Reads the request line from an accepted connection (bounded by the deadline and by
+// kRequestLineLimit bytes), answers it with the page unless it is not UTF-8, and closes the
+// connection; gives the request target. The part of waitForRedirect that reads what the browser
+// sent.
+WaitOutcome answerRedirect(int acceptedFd, std::chrono::steady_clock::time_point deadline);
+
 // Drops the port's cancel flag once its wait has ended, unless a newer listen replaced it.
 void releaseCancelFlag(OauthState& state, std::uint16_t port, const std::shared_ptr<std::atomic<bool>>& flag);
 

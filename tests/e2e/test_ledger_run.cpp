@@ -5,6 +5,8 @@
 #include "support/chronar_process.h"
 
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -220,4 +222,287 @@ TEST(LedgerRun, StartsFromTheNewestGoodCopyAndKeepsTheBackupGood) {
         EXPECT_EQ(test::readFile(file), main.value);
         EXPECT_EQ(store.get(kStateBackupKey).value, c.backupAfter);
     }
+}
+
+namespace {
+
+enum class Place { CutInHalf, Zeroed, Locked, FolderIsAFile };
+
+// Another program holding a store's file locked while it lives.
+class StoreLock {
+public:
+    explicit StoreLock(const fs::path& file) {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", kName);
+        db.setDatabaseName(QString::fromStdString(file.string()));
+        locked_ = db.open();
+        QSqlQuery q(db);
+        locked_ = locked_ && q.exec("PRAGMA locking_mode=EXCLUSIVE") && q.exec("BEGIN EXCLUSIVE") &&
+                  q.exec("UPDATE kv SET value = value WHERE key = 'none'");
+    }
+    ~StoreLock() { release(); }
+    bool locked() const { return locked_; }
+    void release() {
+        if (!QSqlDatabase::contains(kName)) {
+            return;
+        }
+        {
+            auto db = QSqlDatabase::database(kName, false);
+            QSqlQuery(db).exec("COMMIT");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kName);
+    }
+
+private:
+    static constexpr const char* kName = "locking-program";
+    bool locked_ = false;
+};
+
+} // namespace
+
+// The real program starts whatever happened to its store or its data folder, loads the best copy
+// left, says so once, and goes on saving: a damaged store is set aside for a fresh one, a locked
+// one is left alone and written again once it is released.
+TEST(LedgerRun, StartsThroughADamagedOrLockedStoreOrDataFolder) {
+    const std::string recovered =
+        "[warning] Chronar — obnova dat: Uložená data se nepodařilo načíst z hlavního "
+        "úložiště, ale Chronar je obnovil ze zálohy (souboru state.json).";
+    const std::string lost = "[warning] Chronar — obnova dat: Uložená data byla poškozena a nepodařilo se je "
+                             "obnovit ze žádné zálohy.";
+    const std::string mainText = toJsonText(holding(3601));
+    const std::string backupText = toJsonText(holding(3590));
+    const std::string fileText = toJsonText(holding(3625));
+    const struct {
+        std::string what;
+        Place place;
+        bool withFile;
+        std::string notice;
+        double heldAtLeast; // what the store holds after the program quit (0: nothing loaded)
+    } cases[] = {
+        {"store cut at half its length", Place::CutInHalf, true, recovered, 3625},
+        {"store overwritten with zeros, no state file", Place::Zeroed, false, lost, 0},
+        {"store locked by another program", Place::Locked, true, recovered, 3625},
+        {"data folder replaced by a file", Place::FolderIsAFile, false, lost, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ChronarProcess chronar;
+        const fs::path dataDir = chronar.dataDir();
+        const fs::path storeFile = dataDir / kLocalStoreFileName;
+        const fs::path stateFile = dataDir / "state.json";
+        fs::create_directories(dataDir);
+        {
+            LocalStore store(storeFile);
+            ASSERT_TRUE(store.write({{kStateKey, mainText}, {kStateBackupKey, backupText}}));
+        }
+        const std::string bytes = test::readFile(storeFile);
+        std::optional<StoreLock> lock;
+        switch (c.place) {
+        case Place::CutInHalf:
+            test::writeFile(storeFile, bytes.substr(0, bytes.size() / 2));
+            break;
+        case Place::Zeroed:
+            test::writeFile(storeFile, std::string(bytes.size(), '\0'));
+            break;
+        case Place::Locked:
+            lock.emplace(storeFile);
+            ASSERT_TRUE(lock->locked());
+            break;
+        case Place::FolderIsAFile:
+            fs::remove_all(dataDir);
+            test::writeFile(dataDir, "not a folder");
+            break;
+        }
+        if (c.withFile) {
+            test::writeFile(stateFile, fileText);
+        }
+        const auto namesBefore =
+            c.place == Place::FolderIsAFile ? std::vector<std::string>{} : test::fileNames(dataDir);
+
+        ASSERT_TRUE(chronar.start()) << chronar.log();
+        EXPECT_TRUE(test::waitUntil([&] { return chronar.log().find(c.notice) != std::string::npos; }))
+            << chronar.log();
+        if (lock) {
+            EXPECT_EQ(test::fileNames(dataDir), namesBefore) << "a locked store is not set aside";
+            lock->release();
+        }
+        ASSERT_TRUE(chronar.stop(SIGTERM, 5000)) << chronar.log();
+        EXPECT_EQ(chronar.process().exitCode(), 0) << chronar.output();
+        const std::string log = chronar.log();
+        std::size_t notices = 0;
+        for (auto at = log.find("Chronar — obnova dat"); at != std::string::npos;
+             at = log.find("Chronar — obnova dat", at + 1)) {
+            ++notices;
+        }
+        EXPECT_EQ(notices, 1u) << log;
+
+        if (c.place == Place::FolderIsAFile) {
+            EXPECT_EQ(test::readFile(dataDir), "not a folder");
+            continue;
+        }
+        // The damaged file lies beside under a dated name; a locked one was never moved.
+        std::vector<std::string> aside;
+        for (const auto& name : test::fileNames(dataDir)) {
+            if (name.find(".damaged-") != std::string::npos && !name.ends_with("-wal") &&
+                !name.ends_with("-shm")) {
+                aside.push_back(name);
+            }
+        }
+        if (c.place == Place::Locked) {
+            EXPECT_TRUE(aside.empty());
+        } else {
+            ASSERT_EQ(aside.size(), 1u) << ::testing::PrintToString(test::fileNames(dataDir));
+            EXPECT_EQ(test::readFile(dataDir / aside[0]).size(),
+                      c.place == Place::CutInHalf ? bytes.size() / 2 : bytes.size());
+        }
+        LocalStore store(storeFile);
+        EXPECT_FALSE(store.setAside());
+        const StoreRead main = store.get(kStateKey);
+        ASSERT_TRUE(main.ok());
+        EXPECT_EQ(test::readFile(stateFile), main.value);
+        const LedgerState saved = parseLedgerState(main.value);
+        if (c.heldAtLeast > 0) {
+            ASSERT_EQ(saved.requests.size(), 1u) << main.value;
+            EXPECT_GE(saved.requests[0].held, c.heldAtLeast) << "the state file's seconds are all there";
+        } else {
+            EXPECT_TRUE(saved.requests.empty()) << main.value;
+        }
+        // Only a good state ever reaches the backup: the locked store's previous main entry.
+        const StoreRead backup = store.get(kStateBackupKey);
+        if (c.place == Place::Locked) {
+            EXPECT_EQ(backup.value, mainText);
+        } else {
+            EXPECT_EQ(backup.status, StoreRead::Status::Absent);
+        }
+    }
+}
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+// A data folder that turns read-only (as a file system remounted read-only does; root is no
+// exception) neither stops the program nor costs a second: it goes on collecting, says once per
+// kind of failure that saving fails and once that it works again, and the first save after the
+// fault holds everything collected meanwhile. Twice: with the folder read-only from the start
+// (the store can't even be opened, the state file is read) and turning read-only while it runs.
+TEST(LedgerRun, ReadOnlyDataFolderLosesNoSecond) {
+    test::ChronarProcess chronar;
+    const fs::path dataDir = chronar.dataDir();
+    const fs::path stateFile = dataDir / "state.json";
+    const QString readOnly = chronar.path("read-only");
+    const auto setReadOnly = [&](bool on) {
+        if (on) {
+            test::writeFile(readOnly.toStdString(), "");
+        } else {
+            fs::remove(readOnly.toStdString());
+        }
+    };
+    LedgerState seeded;
+    for (const auto& [id, held] : {std::pair{"a", 10.0}, std::pair{"b", 20.0}}) {
+        Request r;
+        r.id = id;
+        r.tno = std::string("T") + id;
+        r.project = "P";
+        r.desc = "D";
+        r.held = held;
+        r.status = "active";
+        r.days = {{"2026-01-05", 1}};
+        seeded.requests.push_back(r);
+    }
+    fs::create_directories(dataDir);
+    {
+        LocalStore store(dataDir / kLocalStoreFileName);
+        ASSERT_TRUE(store.set(kStateKey, toJsonText(seeded)));
+    }
+    test::writeFile(stateFile, toJsonText(seeded));
+    chronar.env().insert("LD_PRELOAD", CHRONAR_READONLY_FOLDER_LIB);
+    chronar.env().insert("CHRONAR_TEST_READONLY_FOLDER", QString::fromStdString(dataDir.string()));
+    chronar.env().insert("CHRONAR_TEST_READONLY_SWITCH", readOnly);
+    // An instrumented build's runtime wants to be loaded first; the preloaded folder goes first.
+    chronar.env().insert("ASAN_OPTIONS", chronar.env().value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+
+    // Seconds collected by request "a" in a saved text (each tick gives it half a second).
+    const auto collected = [&](const std::string& text) {
+        const LedgerState state = parseLedgerState(text);
+        EXPECT_EQ(state.requests.size(), 2u) << text;
+        if (state.requests.size() != 2) {
+            return -1.0;
+        }
+        EXPECT_DOUBLE_EQ(state.requests[0].held - 10, state.requests[1].held - 20) << text;
+        return state.requests[0].held - 10;
+    };
+    const auto waitForLine = [&](const std::string& line, std::size_t count, int timeoutMs = 15000) {
+        return test::waitUntil(
+                   [&] { return occurrences(chronar.log(), line) >= count || !chronar.running(); },
+                   timeoutMs) &&
+               chronar.running();
+    };
+    const std::string openFails =
+        "[warning] opening the local store " + (dataDir / kLocalStoreFileName).string() + " fails: ";
+    const std::string openWorks =
+        "[info] opening the local store " + (dataDir / kLocalStoreFileName).string() + " works again";
+    const std::string writeFails = "[warning] writing the local store fails: ";
+    const std::string writeWorks = "[info] writing the local store works again";
+    const std::string fileFails = "[warning] saving the state file fails: Read-only file system";
+    const std::string fileWorks = "[info] saving the state file works again";
+
+    // Read-only from the start: the store can't be opened, the state file is read.
+    setReadOnly(true);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(chronar.start()) << chronar.log();
+    EXPECT_TRUE(waitForLine("obnovil ze zálohy (souboru state.json)", 1)) << chronar.log();
+    ASSERT_TRUE(waitForLine(fileFails, 1)) << chronar.log();
+    // A save failed (they come every ten seconds); a few more seconds are collected meanwhile.
+    ASSERT_FALSE(test::waitUntil([&] { return !chronar.running(); }, 2500));
+    EXPECT_EQ(test::readFile(stateFile), toJsonText(seeded)) << "nothing was written";
+    setReadOnly(false);
+    const double liftedAfter = clock.elapsed() / 1000.0;
+    ASSERT_TRUE(waitForLine(fileWorks, 1)) << chronar.log();
+    ASSERT_TRUE(waitForLine(openWorks, 1)) << chronar.log();
+    const double first = collected(test::readFile(stateFile));
+    EXPECT_GE(first, (liftedAfter - 3) / 2) << "the seconds of the fault were kept";
+    EXPECT_LE(first, (clock.elapsed() / 1000.0 + 1) / 2) << "a tick a second, one at the start";
+    {
+        LocalStore store(dataDir / kLocalStoreFileName);
+        EXPECT_EQ(store.get(kStateKey).value, test::readFile(stateFile));
+    }
+
+    // Read-only while it runs, with the store open.
+    setReadOnly(true);
+    const double faultFrom = clock.elapsed() / 1000.0;
+    ASSERT_TRUE(waitForLine(writeFails, 1)) << chronar.log();
+    ASSERT_TRUE(waitForLine(fileFails, 2)) << chronar.log();
+    const std::string heldDuringFault = test::readFile(stateFile);
+    setReadOnly(false);
+    const double faultTo = clock.elapsed() / 1000.0;
+    ASSERT_TRUE(waitForLine(writeWorks, 1)) << chronar.log();
+    ASSERT_TRUE(waitForLine(fileWorks, 2)) << chronar.log();
+    const std::string after = test::readFile(stateFile);
+    EXPECT_LE(collected(heldDuringFault), first + 5.5) << "the save during the fault did not reach the file";
+    EXPECT_GE(collected(after), collected(heldDuringFault) + (faultTo - faultFrom - 3) / 2);
+
+    ASSERT_TRUE(chronar.stop(SIGTERM, 5000));
+    EXPECT_EQ(chronar.process().exitCode(), 0) << chronar.output();
+    const std::string log = chronar.log();
+    EXPECT_EQ(occurrences(log, openFails), 1u) << log;
+    EXPECT_EQ(occurrences(log, openWorks), 1u) << log;
+    EXPECT_EQ(occurrences(log, writeFails), 1u) << log;
+    EXPECT_EQ(occurrences(log, writeWorks), 1u) << log;
+    EXPECT_EQ(occurrences(log, fileFails), 2u) << log;
+    EXPECT_EQ(occurrences(log, fileWorks), 2u) << log;
+    LocalStore store(dataDir / kLocalStoreFileName);
+    const StoreRead main = store.get(kStateKey);
+    ASSERT_TRUE(main.ok());
+    EXPECT_EQ(main.value, test::readFile(stateFile));
+    EXPECT_GE(collected(main.value), collected(after));
 }

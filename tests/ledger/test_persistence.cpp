@@ -75,9 +75,22 @@ Content absent() {
 Content text(std::string t, std::optional<std::int64_t> savedAt = std::nullopt) {
     return {Slot::Text, std::move(t), savedAt};
 }
-// Store: a file that isn't a database. State file: a directory in its place (the read fails).
+// State file: a directory in its place (the read fails).
 Content broken() {
     return {Slot::Broken, {}, {}};
+}
+
+// The local store's file, after the entries were written to it.
+enum class StoreFile {
+    Good,
+    NotADatabase, // replaced by a text
+    CutInHalf,
+    Zeroed,       // every byte overwritten with zero
+    Locked,       // held exclusively by another program during the load, released before the save
+    FolderIsAFile // the data folder itself is a file: no store, no state file
+};
+bool setAsideOnOpen(StoreFile kind) {
+    return kind == StoreFile::NotADatabase || kind == StoreFile::CutInHalf || kind == StoreFile::Zeroed;
 }
 
 const std::string kRecoveredHead =
@@ -165,10 +178,34 @@ protected:
         }
     }
 
-    // Prepares the store and the file; returns the store to use.
-    std::unique_ptr<LocalStore> arrange(const Content& main, const Content& file, const Content& backup) {
-        if (main.slot == Slot::Broken) {
-            test::writeFile(storeFile(), "this is not a database, it only sits where one should be");
+    // Another program holds the store's file locked until unlockStore().
+    void lockStore() {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", kLocker);
+        db.setDatabaseName(QString::fromStdString(storeFile().string()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA locking_mode=EXCLUSIVE"));
+        ASSERT_TRUE(q.exec("BEGIN EXCLUSIVE")) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec("UPDATE kv SET value = value WHERE key = 'none'"))
+            << q.lastError().text().toStdString();
+    }
+    void unlockStore() {
+        {
+            auto db = QSqlDatabase::database(kLocker, false);
+            QSqlQuery(db).exec("COMMIT");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kLocker);
+    }
+    static constexpr const char* kLocker = "locking-program";
+
+    // Prepares the store and the file; returns the store to use, opened after the store's file
+    // was damaged or locked as `kind` says.
+    std::unique_ptr<LocalStore> arrange(const Content& main, const Content& file, const Content& backup,
+                                        StoreFile kind = StoreFile::Good) {
+        if (kind == StoreFile::FolderIsAFile) {
+            test::writeFile(dataDir(), "a file where the data folder should be");
+            return std::make_unique<LocalStore>(storeFile());
         }
         auto store = std::make_unique<LocalStore>(storeFile());
         if (main.slot == Slot::Text) {
@@ -194,7 +231,29 @@ protected:
         } else if (file.slot == Slot::Broken) {
             fs::create_directories(stateFile);
         }
-        return store;
+        if (kind == StoreFile::Good) {
+            return store;
+        }
+        store.reset(); // the last connection: the log goes into the database file
+        const std::string bytes = test::readFile(storeFile());
+        EXPECT_GT(bytes.size(), 0u);
+        switch (kind) {
+        case StoreFile::NotADatabase:
+            test::writeFile(storeFile(), "this is not a database, it only sits where one should be");
+            break;
+        case StoreFile::CutInHalf:
+            test::writeFile(storeFile(), bytes.substr(0, bytes.size() / 2));
+            break;
+        case StoreFile::Zeroed:
+            test::writeFile(storeFile(), std::string(bytes.size(), '\0'));
+            break;
+        case StoreFile::Locked:
+            lockStore();
+            break;
+        default:
+            break;
+        }
+        return std::make_unique<LocalStore>(storeFile());
     }
 
     std::optional<std::string> entry(LocalStore& store, const std::string& key) {
@@ -225,9 +284,10 @@ TEST_F(PersistenceTest, TheBestGoodCopyLoadsAndTheBackupStaysGood) {
         Notice notice;
         bool corrupted = false; // the main entry was there but unusable
         bool inShell = true;
+        StoreFile store = StoreFile::Good;
     };
     const Content damagedBackup = text(R"({"requests":"oops"})");
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         // Nothing to choose.
         {.what = "first start", .source = Source::None, .notice = Notice::None},
         {.what = "main entry and file agree",
@@ -324,12 +384,51 @@ TEST_F(PersistenceTest, TheBestGoodCopyLoadsAndTheBackupStaysGood) {
          .source = Source::File,
          .notice = Notice::FromFile,
          .corrupted = true},
-        {.what = "store unusable",
-         .main = broken(),
+        // The store's file damaged (set aside, with the backup in it) or locked.
+        {.what = "store not a database",
+         .main = text(kMain),
          .file = text(kFile),
+         .backup = text(kBackup),
          .source = Source::File,
          .notice = Notice::FromFile,
-         .corrupted = true},
+         .corrupted = true,
+         .store = StoreFile::NotADatabase},
+        {.what = "store cut at half its length",
+         .main = text(kMain),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true,
+         .store = StoreFile::CutInHalf},
+        {.what = "store overwritten with zeros",
+         .main = text(kMain),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true,
+         .store = StoreFile::Zeroed},
+        {.what = "store cut in half, no file",
+         .main = text(kMain),
+         .backup = text(kBackup),
+         .source = Source::None,
+         .notice = Notice::Lost,
+         .corrupted = true,
+         .store = StoreFile::CutInHalf},
+        {.what = "store locked by another program",
+         .main = text(kMain),
+         .file = text(kFile),
+         .backup = text(kBackup),
+         .source = Source::File,
+         .notice = Notice::FromFile,
+         .corrupted = true,
+         .store = StoreFile::Locked},
+        {.what = "data folder replaced by a file",
+         .source = Source::None,
+         .notice = Notice::Lost,
+         .corrupted = true,
+         .store = StoreFile::FolderIsAFile},
         // Main entry and file both unusable.
         {.what = "no file",
          .main = text("[1,2,3]"),
@@ -365,16 +464,6 @@ TEST_F(PersistenceTest, TheBestGoodCopyLoadsAndTheBackupStaysGood) {
          .source = Source::Backup,
          .notice = Notice::FromBackup,
          .corrupted = true},
-        {.what = "file holds null, main entry missing",
-         .file = text("null"),
-         .backup = text(kBackup),
-         .source = Source::Backup,
-         .notice = Notice::FromBackup},
-        {.what = "file empty, main entry missing",
-         .file = text(""),
-         .backup = text(kBackup),
-         .source = Source::Backup,
-         .notice = Notice::FromBackup},
         // File against backup: the one saved later wins, the file when that is unknown.
         {.what = "backup newer than the file",
          .main = text("{oops"),
@@ -427,10 +516,37 @@ TEST_F(PersistenceTest, TheBestGoodCopyLoadsAndTheBackupStaysGood) {
          .notice = Notice::None,
          .inShell = false},
     };
+    // Each damaged form in the state file (main entry missing, good backup) and in the backup
+    // (main entry damaged, no file: nothing is left).
+    const std::pair<std::string, std::string> damagedForms[] = {
+        {"empty", ""},
+        {"not JSON", "{oops"},
+        {"a list", "[1,2,3]"},
+        {"null", "null"},
+        {"held as a text", kHeldAsText},
+        {"cut at half its length", kCutInHalf},
+        {"not valid UTF-8", kLatin1},
+    };
+    for (const auto& [form, bytes] : damagedForms) {
+        cases.push_back({.what = "file " + form + ", main entry missing",
+                         .main = absent(),
+                         .file = text(bytes),
+                         .backup = text(kBackup),
+                         .source = Source::Backup,
+                         .notice = Notice::FromBackup});
+        cases.push_back({.what = "backup " + form + ", main entry damaged, no file",
+                         .main = text("{oops"),
+                         .file = absent(),
+                         .backup = text(bytes),
+                         .source = Source::None,
+                         .notice = Notice::Lost,
+                         .corrupted = true});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dataDir());
-        auto store = arrange(c.main, c.file, c.backup);
+        auto store = arrange(c.main, c.file, c.backup, c.store);
+        EXPECT_EQ(store->setAside().has_value(), setAsideOnOpen(c.store));
         CommandSurface* inShell = c.inShell ? &shell : nullptr;
 
         const auto outcome = test::await(loadLedger(*store, inShell));
@@ -458,16 +574,22 @@ TEST_F(PersistenceTest, TheBestGoodCopyLoadsAndTheBackupStaysGood) {
         }
 
         // The first save after the load: a good main entry becomes the backup, anything else
-        // leaves the backup as it was.
-        saveLedger(*store, inShell, kNew);
-        if (c.main.slot != Slot::Broken) {
-            EXPECT_EQ(entry(*store, kStateKey), kNew);
-            std::optional<std::string> backupBefore;
-            if (c.backup.slot == Slot::Text) {
-                backupBefore = c.backup.text;
-            }
-            EXPECT_EQ(entry(*store, kStateBackupKey), c.main.text == kMain ? kMain : backupBefore);
+        // leaves the backup as it was; a store set aside starts over with the new state.
+        if (c.store == StoreFile::Locked) {
+            unlockStore();
         }
+        EXPECT_NO_THROW(saveLedger(*store, inShell, kNew));
+        if (c.store == StoreFile::FolderIsAFile) {
+            EXPECT_EQ(test::readFile(dataDir()), "a file where the data folder should be");
+            continue;
+        }
+        EXPECT_EQ(entry(*store, kStateKey), kNew);
+        std::optional<std::string> backupBefore;
+        if (c.backup.slot == Slot::Text && !setAsideOnOpen(c.store)) {
+            backupBefore = c.backup.text;
+        }
+        EXPECT_EQ(entry(*store, kStateBackupKey),
+                  c.main.text == kMain && !setAsideOnOpen(c.store) ? kMain : backupBefore);
         if (c.inShell && c.file.slot != Slot::Broken) {
             EXPECT_EQ(test::readFile(dataDir() / kStateFileName), kNew);
         }
@@ -522,9 +644,12 @@ TEST_F(PersistenceTest, SaveKeepsTheLastGoodDistinctStateAsBackupWithItsTime) {
 }
 
 TEST_F(PersistenceTest, SaveFailuresAreSilentAndTheFileStillGetsItsCopy) {
-    auto store = arrange(broken(), absent(), absent());
+    auto store = arrange(text(kMain), absent(), text(kBackup), StoreFile::Locked);
     EXPECT_NO_THROW(saveLedger(*store, &shell, kFile));
     EXPECT_EQ(test::readFile(dataDir() / kStateFileName), kFile);
+    unlockStore();
+    EXPECT_EQ(entry(*store, kStateKey), kMain) << "the locked store was not written";
+    EXPECT_EQ(entry(*store, kStateBackupKey), kBackup);
 
     // And a failing file write (a directory in the temporary file's place) is silent too.
     fs::remove_all(dataDir());

@@ -1,12 +1,16 @@
 #include "file_util.h"
 #include "shell/local_store.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
 
 using namespace chronar;
 namespace fs = std::filesystem;
@@ -48,29 +52,127 @@ TEST_F(LocalStoreTest, KeepsTextsAcrossConnectionsAndRestarts) {
     EXPECT_EQ(reopened.get("cs:settings").status, Status::Absent);
 }
 
+// Places where no store can be: every call fails, nothing throws, and nothing is moved or created.
 TEST_F(LocalStoreTest, UnusableStoreFailsEveryCallWithoutThrowing) {
-    test::writeFile(path("garbage.sqlite3"), std::string(4096, 'x'));
     test::writeFile(path("plainfile"), "x");
+    fs::create_directories(path("dir/localstore.sqlite3"));
     struct Case {
         std::string what;
         fs::path file;
     };
     const std::vector<Case> cases = {
-        {"not a database", path("garbage.sqlite3")},
         {"no data directory", fs::path()},
         {"parent is a file", path("plainfile/localstore.sqlite3")},
-        {"a directory in its place", tmp.path().toStdString()},
+        {"a directory in its place", path("dir/localstore.sqlite3")},
     };
+    const auto before = test::fileNames(tmp.path().toStdString());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LocalStore store(c.file);
         EXPECT_EQ(store.get("chronar.state.v1").status, Status::Failed);
         EXPECT_FALSE(store.set("chronar.state.v1", "{}"));
         EXPECT_FALSE(store.remove("chronar.state.v1"));
+        EXPECT_FALSE(store.write({{"a", "1"}}));
         EXPECT_EQ(store.get("chronar.state.v1").status, Status::Failed);
+        EXPECT_FALSE(store.setAside());
     }
-    EXPECT_EQ(test::readFile(path("garbage.sqlite3")), std::string(4096, 'x'))
-        << "a foreign file is left as it is";
+    EXPECT_EQ(test::fileNames(tmp.path().toStdString()), before);
+    EXPECT_EQ(test::fileNames(path("dir")), std::vector<std::string>{"localstore.sqlite3"});
+    EXPECT_EQ(test::readFile(path("plainfile")), "x");
+}
+
+namespace {
+
+// "localstore.sqlite3.damaged-YYYYMMDD-HHMMSS" with a local time between the two given.
+void expectDatedName(const std::string& name, const QDateTime& notBefore, const QDateTime& notAfter) {
+    const std::string head = "localstore.sqlite3.damaged-";
+    ASSERT_EQ(name.substr(0, head.size()), head) << name;
+    const QString stamp = QString::fromStdString(name.substr(head.size()));
+    const QDateTime at = QDateTime::fromString(stamp, "yyyyMMdd-HHmmss");
+    ASSERT_TRUE(at.isValid()) << name;
+    EXPECT_GE(at, notBefore.addMSecs(-notBefore.time().msec())) << name;
+    EXPECT_LE(at, notAfter) << name;
+}
+
+} // namespace
+
+// A file SQLite can't use is moved aside with its companions under a dated name, and a fresh store
+// takes its place at once: reads, writes and the settings work again. The damaged bytes are kept.
+TEST_F(LocalStoreTest, DamagedStoreIsSetAsideAndAFreshOneTakesItsPlace) {
+    const auto file = path("data/localstore.sqlite3");
+    // A store with entries, closed: its log is in the database file.
+    std::string database;
+    {
+        LocalStore store(path("live/localstore.sqlite3"));
+        ASSERT_TRUE(store.set("chronar.state.v1", std::string(6000, 'x')));
+        ASSERT_TRUE(store.set("cs:settings", "{\"theme\":\"dark\"}"));
+        ASSERT_TRUE(store.set("chronar.state.v1.bak", std::string(6000, 'y')));
+    }
+    database = test::readFile(path("live/localstore.sqlite3"));
+    ASSERT_GE(database.size(), 4u * 4096);
+    struct Case {
+        std::string what;
+        std::string bytes;
+        bool withLog; // a write-ahead log lies beside it (a log with good pages would repair the file)
+    };
+    std::string pageHeader = database;
+    pageHeader.replace(4096, 80, std::string(80, '\xEE')); // the start of the table's first page
+    const std::vector<Case> cases = {
+        {"cut at half its length", database.substr(0, database.size() / 2), false},
+        {"overwritten with zeros", std::string(database.size(), '\0'), true},
+        {"not a database at all", "Tohle není databáze, jen soubor na jejím místě.\n", false},
+        {"not a database, a log beside", "Tohle není databáze.\n", true},
+        {"a page of the table overwritten", pageHeader, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        test::writeFile(file, c.bytes);
+        if (c.withLog) {
+            test::writeFile(fs::path(file.string() + "-wal"), std::string(5000, 'W'));
+        }
+
+        const QDateTime before = QDateTime::currentDateTime();
+        LocalStore store(file);
+        const QDateTime after = QDateTime::currentDateTime();
+        ASSERT_TRUE(store.setAside());
+        EXPECT_EQ(store.setAside()->parent_path(), file.parent_path());
+        const std::string aside = store.setAside()->filename().string();
+        expectDatedName(aside, before, after);
+
+        // The fresh store is empty and works.
+        EXPECT_EQ(store.get("chronar.state.v1").status, Status::Absent);
+        EXPECT_EQ(store.get("cs:settings").status, Status::Absent);
+        EXPECT_TRUE(store.set("cs:settings", "{}"));
+        EXPECT_TRUE(store.write({{"chronar.state.v1", "{\"requests\":[]}"}, {"chronar.state.v1.bak", "b"}}));
+        EXPECT_EQ(store.get("chronar.state.v1").value, "{\"requests\":[]}");
+
+        // The damaged file and its log, untouched, under the dated name.
+        const fs::path dir = file.parent_path();
+        EXPECT_EQ(test::readFile(dir / aside), c.bytes);
+        if (c.withLog) {
+            EXPECT_EQ(test::readFile(dir / (aside + "-wal")), std::string(5000, 'W'));
+        }
+        // The next start finds a good store and keeps it.
+        LocalStore again(file);
+        EXPECT_FALSE(again.setAside());
+        EXPECT_EQ(again.get("chronar.state.v1").value, "{\"requests\":[]}");
+    }
+}
+
+// Two repairs within the same second don't take each other's name.
+TEST_F(LocalStoreTest, EachDamagedFileKeepsItsOwnName) {
+    const auto file = path("localstore.sqlite3");
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        test::writeFile(file, "not a database " + std::to_string(i));
+        LocalStore store(file);
+        ASSERT_TRUE(store.setAside());
+        names.insert(store.setAside()->filename().string());
+        EXPECT_EQ(test::readFile(*store.setAside()), "not a database " + std::to_string(i));
+    }
+    EXPECT_EQ(names.size(), 3u);
 }
 
 TEST_F(LocalStoreTest, StoreLockedByAnotherProgramFailsUntilReleased) {
@@ -91,9 +193,13 @@ TEST_F(LocalStoreTest, StoreLockedByAnotherProgramFailsUntilReleased) {
         ASSERT_TRUE(q.exec("UPDATE kv SET value = 'other' WHERE key = 'k'"))
             << q.lastError().text().toStdString();
 
+        const auto files = test::fileNames(file.parent_path());
         LocalStore store(file);
         EXPECT_EQ(store.get("k").status, Status::Failed);
         EXPECT_FALSE(store.set("k", "mine"));
+        // Locked is not damaged: the file stays where it is.
+        EXPECT_FALSE(store.setAside());
+        EXPECT_EQ(test::fileNames(file.parent_path()), files);
 
         ASSERT_TRUE(q.exec("COMMIT"));
         q.finish();
@@ -170,4 +276,39 @@ TEST_F(LocalStoreTest, ReadsTheStoredBytesAsTheyAre) {
     const std::string text = "Oprava „uvozovek“ — ✓";
     ASSERT_TRUE(store.set("k", text));
     EXPECT_EQ(store.get("k").value, text);
+}
+
+// Damage that appears while the store is open is found by the read or write that meets it: the
+// read fails (what the entry held is unknown), a write goes to the fresh store in its place.
+TEST_F(LocalStoreTest, DamageMetWhileRunningIsRepairedToo) {
+    for (const bool byWrite : {false, true}) {
+        SCOPED_TRACE(byWrite ? "met by a write" : "met by a read");
+        const auto file = path(byWrite ? "w/localstore.sqlite3" : "r/localstore.sqlite3");
+        LocalStore store(file);
+        ASSERT_TRUE(store.set("a", "1"));
+        // Another program adds an entry and moves the log into the database file, which is then
+        // damaged where the table starts.
+        otherProgram(file, {{"INSERT INTO kv(key, value) VALUES('big', ?)", QByteArray(20000, 'b')},
+                            {"PRAGMA wal_checkpoint(TRUNCATE)", {}}});
+        {
+            std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(4096);
+            f << std::string(80, '\xEE');
+        }
+        ASSERT_FALSE(store.setAside());
+        if (byWrite) {
+            EXPECT_TRUE(store.write({{"a", "2"}, {"b", "3"}}));
+            ASSERT_TRUE(store.setAside());
+            EXPECT_EQ(store.get("a").value, "2");
+            EXPECT_EQ(store.get("b").value, "3");
+        } else {
+            EXPECT_EQ(store.get("big").status, Status::Failed);
+            ASSERT_TRUE(store.setAside());
+            EXPECT_EQ(store.get("big").status, Status::Absent);
+            EXPECT_TRUE(store.set("a", "2"));
+            EXPECT_EQ(store.get("a").value, "2");
+        }
+        EXPECT_EQ(store.get("big").status, Status::Absent);
+        EXPECT_TRUE(fs::exists(*store.setAside()));
+    }
 }
