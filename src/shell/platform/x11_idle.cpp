@@ -41,7 +41,8 @@ std::unique_ptr<X11IdleReader> X11IdleReader::open(const std::string& displayNam
     if (!impl->connection || xcb_connection_has_error(impl->connection)) {
         return nullptr;
     }
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(impl->connection, &xcb_screensaver_id);
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(impl->connection, &xcb_screensaver_id);
     if (!extension || !extension->present) {
         return nullptr;
     }
