@@ -76,17 +76,8 @@ PanelView::PanelView(ViewContext& context, QWidget* parent)
     });
 
     refresh();
-    // Hidden most of the day: the card follows the ledger only while it can be seen, and catches up
-    // as it shows (before its first frame; a changed size places it again).
-    const auto follow = [this](const auto&) {
-        if (!isVisible()) {
-            stale_ = true;
-            return;
-        }
-        refresh();
-    };
-    ledgerSubscription_ = page_.ledger().subscribe(follow);
-    settingsSubscription_ = page_.settings().subscribe(follow);
+    ledgerSubscription_ = page_.ledger().subscribe([this](const auto&) { refresh(); });
+    settingsSubscription_ = page_.settings().subscribe([this](const auto&) { refresh(); });
     placementEvents_ = window_.onPlacementEvents([this] { place(); });
     checkScheme();
     // First placement once the view sits in its window.
@@ -101,15 +92,7 @@ QSize PanelView::sizeHint() const {
     return card_->sizeHint();
 }
 
-void PanelView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (stale_) {
-        refresh();
-    }
-}
-
 void PanelView::refresh() {
-    stale_ = false;
     card_->setContent(panelContent(page_.ledger().state(), page_.settings().current()["appFields"], nowMs()));
 }
 

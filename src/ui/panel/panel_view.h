@@ -45,12 +45,9 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
-    // A change arrived while the panel was hidden: drawn when it shows.
-    bool stale_ = false;
     void refreshSignIn();
     void cancelHide();
     void place();
