@@ -89,12 +89,7 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     auto& env = chronar.env();
     env.insert("PATH", chronar.path("bin") + ":" + env.value("PATH"));
     env.insert("BROWSER", opener);
-    env.insert("CHRONAR_API_BASE_URL", QString::fromStdString(company.baseUrl()));
-    env.insert("CHRONAR_GOOGLE_CLIENT_ID", QString::fromStdString(idp.clientId));
-    env.insert("CHRONAR_GOOGLE_CLIENT_SECRET", QString::fromStdString(idp.clientSecret));
-    env.insert("CHRONAR_GOOGLE_HOSTED_DOMAIN", "firma.test");
-    env.insert("CHRONAR_GOOGLE_AUTH_ENDPOINT", QString::fromStdString(idp.authEndpoint()));
-    env.insert("CHRONAR_GOOGLE_TOKEN_ENDPOINT", QString::fromStdString(idp.tokenEndpoint()));
+    test::pointAtFakes(env, company, idp);
 
     // The fakes answer from this process's event loop while we wait.
     ASSERT_TRUE(chronar.start(20000)) << chronar.log() << chronar.output();

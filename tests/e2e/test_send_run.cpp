@@ -92,12 +92,7 @@ TEST_P(SendRun, SendFromThePanelReachesTheServerOnceAndArchivesOnlyAfterItSaidYe
     }
     auto& env = chronar.env();
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    env.insert("CHRONAR_API_BASE_URL", QString::fromStdString(company.baseUrl()));
-    env.insert("CHRONAR_GOOGLE_CLIENT_ID", QString::fromStdString(idp.clientId));
-    env.insert("CHRONAR_GOOGLE_CLIENT_SECRET", QString::fromStdString(idp.clientSecret));
-    env.insert("CHRONAR_GOOGLE_HOSTED_DOMAIN", "firma.test");
-    env.insert("CHRONAR_GOOGLE_AUTH_ENDPOINT", QString::fromStdString(idp.authEndpoint()));
-    env.insert("CHRONAR_GOOGLE_TOKEN_ENDPOINT", QString::fromStdString(idp.tokenEndpoint()));
+    test::pointAtFakes(env, company, idp);
     ASSERT_TRUE(chronar.start(20000)) << chronar.log() << chronar.output();
 
     // The panel comes up over the hotspot; its "Odeslat čas" opens the send window.

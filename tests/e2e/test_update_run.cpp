@@ -154,14 +154,9 @@ TEST(UpdateRun, ARefusedPackageLeavesTheRunningVersionAndTheGenuineOneTakesOver)
     auto& env = chronar.env();
     env.insert("HOME", qs(home));
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    env.insert("CHRONAR_API_BASE_URL", QString::fromStdString(company.baseUrl()));
+    test::pointAtFakes(env, company, idp);
     env.insert("CHRONAR_TEST_CA_FILE", QString::fromStdString(tls.certificateFile));
     env.insert("CHRONAR_UPDATER_PUBKEY", QString::fromStdString(keys.keyLine()));
-    env.insert("CHRONAR_GOOGLE_CLIENT_ID", QString::fromStdString(idp.clientId));
-    env.insert("CHRONAR_GOOGLE_CLIENT_SECRET", QString::fromStdString(idp.clientSecret));
-    env.insert("CHRONAR_GOOGLE_HOSTED_DOMAIN", "firma.test");
-    env.insert("CHRONAR_GOOGLE_AUTH_ENDPOINT", QString::fromStdString(idp.authEndpoint()));
-    env.insert("CHRONAR_GOOGLE_TOKEN_ENDPOINT", QString::fromStdString(idp.tokenEndpoint()));
     ASSERT_TRUE(chronar.start(20000)) << chronar.log() << chronar.output();
     const pid_t pid = static_cast<pid_t>(chronar.process().processId());
     EXPECT_EQ(runningVersion(pid), "Chronar 2.2.0\n");

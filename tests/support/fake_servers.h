@@ -5,6 +5,8 @@
 
 #include "support/fake_http.h"
 
+#include <QProcessEnvironment>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -133,5 +135,17 @@ private:
 };
 
 std::map<std::string, std::string> decodeForm(const std::string& text);
+
+// Points a program's environment at these fakes: the company server and the identity provider
+// (client, hosted domain "firma.test", endpoints).
+inline void pointAtFakes(QProcessEnvironment& env, const FakeCompanyServer& company,
+                         const FakeIdentityProvider& idp) {
+    env.insert("CHRONAR_API_BASE_URL", QString::fromStdString(company.baseUrl()));
+    env.insert("CHRONAR_GOOGLE_CLIENT_ID", QString::fromStdString(idp.clientId));
+    env.insert("CHRONAR_GOOGLE_CLIENT_SECRET", QString::fromStdString(idp.clientSecret));
+    env.insert("CHRONAR_GOOGLE_HOSTED_DOMAIN", "firma.test");
+    env.insert("CHRONAR_GOOGLE_AUTH_ENDPOINT", QString::fromStdString(idp.authEndpoint()));
+    env.insert("CHRONAR_GOOGLE_TOKEN_ENDPOINT", QString::fromStdString(idp.tokenEndpoint()));
+}
 
 } // namespace chronar::test

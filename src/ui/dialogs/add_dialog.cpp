@@ -247,17 +247,10 @@ protected:
 };
 
 // The search box: magnifier, field and, while there is a search, the clear button.
-class SearchBox : public QWidget {
+class SearchBox : public ThemedBox {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const ThemeTokens& t = themeOf(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintBox(p, QRectF(rect()), metrics::radiusSm, t.surfaceSolid, t.border2);
-    }
+    explicit SearchBox(QWidget* parent)
+        : ThemedBox(metrics::radiusSm, ColorRole::SurfaceSolid, ColorRole::Border2, parent) {}
 };
 
 // A scroll area without a frame or a background of its own, scrolling vertically only.
@@ -368,10 +361,10 @@ void TicketNumberField::paintEvent(QPaintEvent* event) {
 
 // One listed request: open button, resolved mark, display fields, badge or estimate with the ticket
 // number, and its action.
-class AddDialog::ItemRow : public QWidget {
+class AddDialog::ItemRow : public ThemedBox {
 public:
     ItemRow(const AddItem& item, bool helpdesk, AddDialog* dialog, QWidget* parent)
-        : QWidget(parent), dialog_(dialog) {
+        : ThemedBox(metrics::radiusSm, ColorRole::Surface2, ColorRole::Border, parent), dialog_(dialog) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(10, 7, 10, 7);
@@ -487,14 +480,6 @@ public:
 
     const AddItem& item() const { return item_; }
     SplitButton* activateButton() const { return activate_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const ThemeTokens& t = themeOf(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintBox(p, QRectF(rect()), metrics::radiusSm, t.surface2, t.border);
-    }
 
 private:
     AddDialog* dialog_;

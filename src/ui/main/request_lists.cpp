@@ -335,10 +335,11 @@ private:
 
 // One archived entry: its fields, the open button, the ticket number, what it logged and
 // "Aktivovat" with its solo part.
-class RequestLists::ArchiveRow : public QWidget {
+class RequestLists::ArchiveRow : public ThemedBox {
 public:
     ArchiveRow(RequestLists* lists, const ArchiveEntry& entry, QWidget* parent)
-        : QWidget(parent), lists_(lists), tno_(entry.tno) {
+        : ThemedBox(metrics::radiusSm, ColorRole::Surface2, ColorRole::Border, parent), lists_(lists),
+          tno_(entry.tno) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 6, 10, 6);
         row->setSpacing(11);
@@ -374,12 +375,6 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        const ThemeTokens& t = themeOf(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintBox(p, QRectF(rect()), metrics::radiusSm, t.surface2, t.border);
-    }
     void contextMenuEvent(QContextMenuEvent* event) override {
         event->accept();
         call(lists_->actions_.contextMenu, tno_, 0.0, event->globalPos());

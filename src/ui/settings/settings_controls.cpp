@@ -361,17 +361,10 @@ private:
 };
 
 // A row of the editor: radiusSm, surface2 fill, border-token border.
-class FieldRowBox : public QWidget {
+class FieldRowBox : public ThemedBox {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const ThemeTokens& t = themeOf(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintBox(p, QRectF(rect()), metrics::radiusSm, t.surface2, t.border);
-    }
+    explicit FieldRowBox(QWidget* parent)
+        : ThemedBox(metrics::radiusSm, ColorRole::Surface2, ColorRole::Border, parent) {}
 };
 
 // "hlavní": 8.5 px bold, upper case, accent text in a 1 px accent frame of radius 4.

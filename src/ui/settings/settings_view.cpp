@@ -81,17 +81,10 @@ bool sameDisplays(const std::vector<DisplayOption>& a, const std::vector<Display
 } // namespace
 
 // The card: surface-solid, a 1 px border2 border, radius 14.
-class SettingsView::Card : public QWidget {
+class SettingsView::Card : public ThemedBox {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const ThemeTokens& t = themeOf(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintBox(p, QRectF(rect()), metrics::radius, t.surfaceSolid, t.border2);
-    }
+    explicit Card(QWidget* parent)
+        : ThemedBox(metrics::radius, ColorRole::SurfaceSolid, ColorRole::Border2, parent) {}
 };
 
 // headH high, surface2 with a border-colour line below; the window's drag handle.

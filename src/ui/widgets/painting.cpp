@@ -1,5 +1,7 @@
 #include "ui/widgets/painting.h"
 
+#include "ui/widgets/theme_apply.h"
+
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -183,6 +185,13 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, double radius, const 
 
 bool showsFocusRing(const QWidget* widget) {
     return widget->hasFocus() && widget->property("chronarKeyboardFocus").toBool();
+}
+
+void ThemedBox::paintEvent(QPaintEvent*) {
+    const ThemeTokens& t = themeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintBox(p, QRectF(rect()), radius_, t.color(fill_), t.color(border_));
 }
 
 } // namespace chronar

@@ -6,9 +6,9 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QRectF>
+#include <QWidget>
 
 class QPainter;
-class QWidget;
 
 namespace chronar {
 
@@ -28,5 +28,21 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, double radius, const 
 
 // Whether a painted control should show its focus mark (focus that came from the keyboard).
 bool showsFocusRing(const QWidget* widget);
+
+// A widget drawn as a box of the theme: a fill and a 1 px border (theme tokens), rounded corners.
+// The cards, fields and rows that are nothing else inherit from it or are one.
+class ThemedBox : public QWidget {
+public:
+    ThemedBox(double radius, ColorRole fill, ColorRole border, QWidget* parent = nullptr)
+        : QWidget(parent), radius_(radius), fill_(fill), border_(border) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double radius_;
+    ColorRole fill_;
+    ColorRole border_;
+};
 
 } // namespace chronar
