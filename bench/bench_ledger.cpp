@@ -3,8 +3,13 @@
 #include "ledger/distribution.h"
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
+#include "ledger/persistence.h"
+#include "shell/local_store.h"
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
 
 namespace {
 
@@ -107,6 +112,35 @@ void BM_ReadJson(benchmark::State& st) {
     st.SetBytesProcessed(static_cast<std::int64_t>(text.size() * st.iterations()));
 }
 BENCHMARK(BM_ReadJson)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// One save of the owner as it runs every ten seconds while collecting: serialising the state,
+// keeping the previous main entry as the backup and writing the main entry, into a real store on
+// disk (the state file is written by the shell's worker and is not part of it). Argument 1: the
+// owner remembers what it wrote last, as the running program does; 0: every save checks the
+// previous main entry by parsing it.
+void BM_Save(benchmark::State& st) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("chronar-bench-save-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    {
+        LocalStore store(dir / "localstore.sqlite3");
+        LedgerState s = bigLedger(static_cast<std::size_t>(st.range(0)));
+        SaveMemory memory;
+        const bool remember = st.range(1) != 0;
+        saveLedger(store, nullptr, toJsonText(s), memory);
+        for (auto _ : st) {
+            s.requests[1].held += 1; // every save writes a state that differs from the last
+            if (remember) {
+                saveLedger(store, nullptr, toJsonText(s), memory);
+            } else {
+                saveLedger(store, nullptr, toJsonText(s));
+            }
+        }
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_Save)->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

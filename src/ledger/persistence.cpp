@@ -146,7 +146,13 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell) {
     co_return LoadOutcome{std::nullopt, std::nullopt, corrupted};
 }
 
-void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText) {
+namespace {
+
+std::size_t digestOf(const std::string& text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+void save(LocalStore& store, CommandSurface* shell, const std::string& jsonText, SaveMemory* memory) {
     // A store that can't be read skips the local writes (the backup can't be kept right); the file
     // still gets its copy.
     const auto current = store.get(kStateKey);
@@ -154,7 +160,11 @@ void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jso
         std::vector<LocalStore::Change> changes;
         // The backup only ever receives a good state that differs from the new one, so a damaged
         // main entry never overwrites it. Its time goes with it.
-        if (current.ok() && current.value != jsonText && !storedStateProblem(current.value)) {
+        const auto good = [&] {
+            return (memory && memory->written == digestOf(current.value)) ||
+                   !storedStateProblem(current.value);
+        };
+        if (current.ok() && current.value != jsonText && good()) {
             const auto at = savedAtOf(store, kStateSavedAtKey);
             changes.emplace_back(kStateBackupKey, current.value);
             changes.emplace_back(kStateBackupSavedAtKey,
@@ -162,11 +172,24 @@ void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jso
         }
         changes.emplace_back(kStateKey, jsonText);
         changes.emplace_back(kStateSavedAtKey, std::to_string(systemNowMs()));
-        store.write(changes);
+        const bool written = store.write(changes);
+        if (memory) {
+            memory->written = written ? std::optional<std::size_t>(digestOf(jsonText)) : std::nullopt;
+        }
     }
     if (shell) {
         invokeIgnoringFailure(shell, "state_file_write", Json{{"json", jsonText}});
     }
+}
+
+} // namespace
+
+void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText) {
+    save(store, shell, jsonText, nullptr);
+}
+
+void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText, SaveMemory& memory) {
+    save(store, shell, jsonText, &memory);
 }
 
 std::optional<std::string> recoveryMessage(const LoadOutcome& outcome) {

@@ -61,6 +61,17 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell);
 // Failures are silent to the user (the store and the shell log them); the next save retries.
 void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText);
 
+// What the owner's saves remember from one to the next: a digest of the text last written, which
+// the owner serialised from its own state and so knows to be a good state. When the main entry
+// still holds that text, the next save keeps it as the backup without parsing it again (a ledger
+// with a long history takes longer to parse than everything else a save does together).
+struct SaveMemory {
+    std::optional<std::size_t> written;
+};
+
+// saveLedger for a text serialised from a ledger state (toJsonText), remembering it in `memory`.
+void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText, SaveMemory& memory);
+
 // The recovery message for an outcome, or nullopt when there is nothing to report.
 std::optional<std::string> recoveryMessage(const LoadOutcome& outcome);
 

@@ -67,9 +67,10 @@ Page::Page(std::optional<std::string> win, PageEnv env, QObject* parent)
         LocalStore* store = env_.store;
         CommandSurface* commands = env_.commands;
         ledgerEnv.load = [store, commands] { return loadFromStorage(store, commands); };
-        ledgerEnv.save = [store, commands](const LedgerState& state) {
+        ledgerEnv.save = [store, commands,
+                          memory = std::make_shared<SaveMemory>()](const LedgerState& state) {
             if (store) {
-                saveLedger(*store, commands, toJsonText(state));
+                saveLedger(*store, commands, toJsonText(state), *memory);
             }
         };
     }

@@ -643,6 +643,33 @@ TEST_F(PersistenceTest, SaveKeepsTheLastGoodDistinctStateAsBackupWithItsTime) {
     }
 }
 
+// The owner's saves remember the text they wrote, so the next one keeps it as the backup without
+// parsing it; whatever else took the main entry's place meanwhile is still checked.
+TEST_F(PersistenceTest, RememberedSavesKeepTheirOwnTextAsBackupAndStillCheckAnyOther) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"", kMain}, // nothing changed the main entry between the saves
+        {kMain, kMain},
+        {kBackup, kBackup}, // another good state: checked and kept
+        {"[1,2,3]", std::nullopt},
+        {kHeldAsText, std::nullopt},
+        {"{oops", std::nullopt},
+    };
+    for (const auto& [between, backupAfter] : cases) {
+        SCOPED_TRACE("main entry between the saves: " + (between.empty() ? "as written" : between));
+        fs::remove_all(dataDir());
+        auto store = arrange(absent(), absent(), absent());
+        SaveMemory memory;
+        saveLedger(*store, &shell, kMain, memory);
+        ASSERT_TRUE(memory.written);
+        if (!between.empty()) {
+            ASSERT_TRUE(store->set(kStateKey, between));
+        }
+        saveLedger(*store, &shell, kNew, memory);
+        EXPECT_EQ(entry(*store, kStateKey), kNew);
+        EXPECT_EQ(entry(*store, kStateBackupKey), backupAfter);
+    }
+}
+
 TEST_F(PersistenceTest, SaveFailuresAreSilentAndTheFileStillGetsItsCopy) {
     auto store = arrange(text(kMain), absent(), text(kBackup), StoreFile::Locked);
     EXPECT_NO_THROW(saveLedger(*store, &shell, kFile));
