@@ -256,7 +256,10 @@ std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Chang
     {
         QSqlQuery set(db);
         QSqlQuery remove(db);
-        if (!set.prepare(QStringLiteral("INSERT INTO kv(key, value) VALUES(?, ?) "
+        // The value goes in as its bytes, cast to text in the database's UTF-8: no copy on the way
+        // (a long ledger is megabytes) and no round trip through UTF-16, and what is stored is the
+        // same text as before.
+        if (!set.prepare(QStringLiteral("INSERT INTO kv(key, value) VALUES(?, CAST(? AS TEXT)) "
                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value"))) {
             failure = failureOf(set.lastError());
         } else if (!remove.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"))) {
@@ -267,7 +270,10 @@ std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Chang
             QSqlQuery& q = value ? set : remove;
             q.bindValue(0, QString::fromStdString(key));
             if (value) {
-                q.bindValue(1, QString::fromStdString(*value));
+                // An empty value must not read as SQL NULL.
+                q.bindValue(1, value->empty() ? QByteArray("")
+                                              : QByteArray::fromRawData(
+                                                    value->data(), static_cast<qsizetype>(value->size())));
             }
             if (!q.exec()) {
                 failure = failureOf(q.lastError());

@@ -278,6 +278,36 @@ TEST_F(LocalStoreTest, ReadsTheStoredBytesAsTheyAre) {
     EXPECT_EQ(store.get("k").value, text);
 }
 
+// Whoever else reads the file (a newer or older build, the sqlite3 tool) finds texts: the values are
+// stored as TEXT with their bytes unchanged, an empty one included.
+TEST_F(LocalStoreTest, ValuesAreStoredAsTheirTexts) {
+    const auto file = path("localstore.sqlite3");
+    LocalStore store(file);
+    const std::string text = "{\"desc\":\"Oprava „uvozovek“ — ✓\"}";
+    ASSERT_TRUE(store.set("a", text));
+    ASSERT_TRUE(store.set("b", ""));
+    EXPECT_EQ(store.get("b").status, Status::Ok);
+    EXPECT_EQ(store.get("b").value, "");
+
+    const QString name = "reader";
+    {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QString::fromStdString(file.string()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(
+            q.exec("SELECT key, typeof(value), value, length(CAST(value AS BLOB)) FROM kv ORDER BY key"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(1).toString(), "text");
+        EXPECT_EQ(q.value(2).toString().toStdString(), text);
+        EXPECT_EQ(q.value(3).toLongLong(), static_cast<qlonglong>(text.size()));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(1).toString(), "text");
+        EXPECT_EQ(q.value(3).toLongLong(), 0);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // Damage that appears while the store is open is found by the read or write that meets it: the
 // read fails (what the entry held is unknown), a write goes to the fresh store in its place.
 TEST_F(LocalStoreTest, DamageMetWhileRunningIsRepairedToo) {
