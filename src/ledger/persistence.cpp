@@ -82,13 +82,16 @@ EntryRead readEntry(LocalStore& store, const std::string& key) {
     }
     std::string problem;
     if (auto value = stateOf(read.value, &problem)) {
-        return {EntryRead::Status::Ok, std::move(*value), {}};
+        return {EntryRead::Status::Ok, std::move(*value), {}, read.value};
     }
     uiLog()->warn("the stored ledger state {} is damaged: {}", key, problem);
     return {EntryRead::Status::Corrupt, nullptr, std::move(problem)};
 }
 
-QCoro::Task<std::optional<Json>> readStateFileState(CommandSurface* shell) {
+namespace {
+
+// The state file's text; nullopt outside the shell, for a failed read, no file or an empty file.
+QCoro::Task<std::optional<std::string>> readStateFileText(CommandSurface* shell) {
     if (!shell) {
         co_return std::nullopt;
     }
@@ -101,20 +104,48 @@ QCoro::Task<std::optional<Json>> readStateFileState(CommandSurface* shell) {
     if (!answer.is_string() || answer.get_ref<const std::string&>().empty()) {
         co_return std::nullopt;
     }
+    co_return std::move(answer.get_ref<std::string&>());
+}
+
+std::optional<Json> fileState(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
     std::string problem;
-    auto value = stateOf(answer.get_ref<const std::string&>(), &problem);
+    auto value = stateOf(*text, &problem);
     if (!value) {
         uiLog()->warn("the state file is damaged: {}", problem);
     }
-    co_return value;
+    return value;
 }
 
-QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell) {
-    const auto main = readEntry(store, kStateKey);
-    auto fromFile = co_await readStateFileState(shell);
+std::size_t digestOf(const std::string& text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<Json>> readStateFileState(CommandSurface* shell) {
+    co_return fileState(co_await readStateFileText(shell));
+}
+
+QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, SaveMemory* memory) {
+    auto main = readEntry(store, kStateKey);
+    auto fileText = co_await readStateFileText(shell);
     if (main.status == EntryRead::Status::Ok) {
+        if (memory) {
+            memory->written = digestOf(main.text);
+        }
         // The file differs from the main entry when one of the two writes of the last saves failed;
-        // the one saved later holds the time collected meanwhile.
+        // the one saved later holds the time collected meanwhile. The same text (as nearly always)
+        // is not parsed a second time.
+        const bool sameText = fileText && *fileText == main.text;
+        main.text = {};
+        std::optional<Json> fromFile;
+        if (!sameText) {
+            fromFile = fileState(fileText);
+        }
+        fileText.reset();
         if (fromFile && *fromFile != main.value) {
             const auto mainAt = savedAtOf(store, kStateSavedAtKey);
             const auto fileAt = co_await fileSavedAt(shell);
@@ -125,8 +156,10 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell) {
                 co_return LoadOutcome{std::move(fromFile), "file", false};
             }
         }
-        co_return LoadOutcome{main.value, std::nullopt, false};
+        co_return LoadOutcome{std::move(main.value), std::nullopt, false};
     }
+    auto fromFile = fileState(fileText);
+    fileText.reset();
     // A store that was damaged and set aside lost its main entry: the copy existed but is gone.
     const bool corrupted = main.status == EntryRead::Status::Corrupt || store.setAside().has_value();
     const auto backup = readEntry(store, kStateBackupKey);
@@ -147,10 +180,6 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell) {
 }
 
 namespace {
-
-std::size_t digestOf(const std::string& text) {
-    return std::hash<std::string_view>{}(text);
-}
 
 void save(LocalStore& store, CommandSurface* shell, const std::string& jsonText, SaveMemory* memory) {
     // A store that can't be read skips the local writes (the backup can't be kept right); the file

@@ -32,8 +32,17 @@ struct EntryRead {
     Status status = Status::Absent;
     Json value;
     std::string problem;
+    std::string text; // the stored text when Ok
 };
 EntryRead readEntry(LocalStore& store, const std::string& key);
+
+// What the owner's saves remember from one to the next: a digest of the text last written, which
+// the owner serialised from its own state and so knows to be a good state. When the main entry
+// still holds that text, the next save keeps it as the backup without parsing it again (a ledger
+// with a long history takes longer to parse than everything else a save does together).
+struct SaveMemory {
+    std::optional<std::size_t> written;
+};
 
 struct LoadOutcome {
     std::optional<Json> state;
@@ -54,20 +63,13 @@ QCoro::Task<std::optional<Json>> readStateFileState(CommandSurface* shell);
 // file or the backup, whichever was saved later (the file when that is unknown). `shell` is null
 // outside the native shell, where there is no file. A store that set its damaged file aside counts
 // as a corrupted main entry.
-QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell);
+// A main entry that loads is a good state: `memory`, when given, remembers it for the first save.
+QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, SaveMemory* memory = nullptr);
 
 // Writes the main entry and its time (moving the previous distinct, good main entry and its time to
 // the backup first, in the same transaction) and starts the state file write without waiting for it.
 // Failures are silent to the user (the store and the shell log them); the next save retries.
 void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText);
-
-// What the owner's saves remember from one to the next: a digest of the text last written, which
-// the owner serialised from its own state and so knows to be a good state. When the main entry
-// still holds that text, the next save keeps it as the backup without parsing it again (a ledger
-// with a long history takes longer to parse than everything else a save does together).
-struct SaveMemory {
-    std::optional<std::size_t> written;
-};
 
 // saveLedger for a text serialised from a ledger state (toJsonText), remembering it in `memory`.
 void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText, SaveMemory& memory);

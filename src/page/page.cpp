@@ -4,25 +4,39 @@
 #include "ledger/persistence.h"
 
 #include <map>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace chronar {
 
 namespace {
 
 // Loads the stored state and prepares the recovery notice the owner gives after publishing it.
-QCoro::Task<LoadedLedger> loadFromStorage(LocalStore* store, CommandSurface* commands) {
+QCoro::Task<LoadedLedger> loadFromStorage(LocalStore* store, CommandSurface* commands,
+                                          std::shared_ptr<SaveMemory> memory) {
     LoadedLedger loaded;
     if (!store) {
         co_return loaded;
     }
-    const LoadOutcome outcome = co_await loadLedger(*store, commands);
+    LoadOutcome outcome = co_await loadLedger(*store, commands, memory.get());
     if (outcome.state) {
         loaded.state = ledgerStateFromJson(*outcome.state);
+        // The notice needs only where the state came from, not the state.
+        outcome.state = Json::object();
     }
     if (recoveryMessage(outcome)) {
         loaded.notice = [commands, outcome] { recoveryNotice(commands, outcome); };
     }
     co_return loaded;
+}
+
+// Loading a long ledger parses megabytes of JSON once: what that freed goes back to the system
+// rather than staying in the heap for the rest of the day.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -66,9 +80,10 @@ Page::Page(std::optional<std::string> win, PageEnv env, QObject* parent)
     if (role_ == Role::Owner) {
         LocalStore* store = env_.store;
         CommandSurface* commands = env_.commands;
-        ledgerEnv.load = [store, commands] { return loadFromStorage(store, commands); };
-        ledgerEnv.save = [store, commands,
-                          memory = std::make_shared<SaveMemory>()](const LedgerState& state) {
+        // The load tells the first save that the main entry it found is a good state.
+        auto memory = std::make_shared<SaveMemory>();
+        ledgerEnv.load = [store, commands, memory] { return loadFromStorage(store, commands, memory); };
+        ledgerEnv.save = [store, commands, memory](const LedgerState& state) {
             if (store) {
                 saveLedger(*store, commands, toJsonText(state), *memory);
             }
@@ -76,6 +91,9 @@ Page::Page(std::optional<std::string> win, PageEnv env, QObject* parent)
     }
     ledger_ = std::make_unique<LedgerStore>(std::move(ledgerEnv));
     connect(ledger_.get(), &LedgerStore::startFinished, this, &Page::ledgerStarted);
+    if (role_ == Role::Owner) {
+        connect(ledger_.get(), &LedgerStore::startFinished, this, [] { returnFreedMemory(); });
+    }
 }
 
 Page::~Page() = default;

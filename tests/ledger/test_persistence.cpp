@@ -670,6 +670,31 @@ TEST_F(PersistenceTest, RememberedSavesKeepTheirOwnTextAsBackupAndStillCheckAnyO
     }
 }
 
+// The load primes the memory only with a main entry it found good: a damaged one, replaced by the
+// file's state, must still never become the backup; a good one does without being parsed again.
+TEST_F(PersistenceTest, TheLoadRemembersOnlyAGoodMainEntryForTheFirstSave) {
+    const std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> cases = {
+        {"good main entry, the same file", kMain, kMain},
+        {"good main entry, an older file", kMain, kMain},
+        {"main entry of the wrong shape", "[1,2,3]", std::nullopt},
+        {"main entry with a mistyped field", kHeldAsText, std::nullopt},
+        {"main entry not JSON", "{oops", std::nullopt},
+    };
+    for (const auto& [what, main, backupAfter] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove_all(dataDir());
+        const std::string file = what.find("older") != std::string::npos ? kBackup : kMain;
+        auto store = arrange(text(main), text(file), absent());
+        SaveMemory memory;
+        const auto outcome = test::await(loadLedger(*store, &shell, &memory));
+        ASSERT_TRUE(outcome.state);
+        EXPECT_EQ(memory.written.has_value(), backupAfter.has_value());
+        saveLedger(*store, &shell, kNew, memory);
+        EXPECT_EQ(entry(*store, kStateKey), kNew);
+        EXPECT_EQ(entry(*store, kStateBackupKey), backupAfter);
+    }
+}
+
 TEST_F(PersistenceTest, SaveFailuresAreSilentAndTheFileStillGetsItsCopy) {
     auto store = arrange(text(kMain), absent(), text(kBackup), StoreFile::Locked);
     EXPECT_NO_THROW(saveLedger(*store, &shell, kFile));
