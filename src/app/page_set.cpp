@@ -2,16 +2,25 @@
 
 #include "server/server_services.h"
 #include "shell/app.h"
+#include "shell/shell_window.h"
 #include "shell/window_set.h"
 #include "ui/link_handling.h"
 #include "ui/view_context.h"
 #include "ui/widgets/theme_apply.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include <spdlog/spdlog.h>
 
 namespace chronar {
+
+namespace {
+
+constexpr int kHiddenViewsDelayMs = 50;
+
+} // namespace
 
 std::vector<Page*> createPageSet(Shell& shell) {
     std::vector<Page*> pages;
@@ -48,23 +57,49 @@ std::vector<Page*> createPageSet(Shell& shell) {
         pages.push_back(page);
         services.push_back(server);
     }
+    // The windows shown at start get their views at once; the dialogs and the main window, hidden
+    // until asked for, get theirs a moment after the event loop runs (time enough for the strip to be mapped,
+    // exposed and painted first: a zero delay would build them before the loop ever sends the strip out), or
+    // when they are shown before that. Their pages run from the start; a view reads its page's
+    // state when it is made.
+    auto makeView = [](Page* page, ServerServices* server) {
+        ViewContext context = makeViewContext(*page, server);
+        std::unique_ptr<QWidget> view = createView(context);
+        if (view) {
+            wearPageTheme(*page, view.get());
+        }
+        return view;
+    };
+    ShellWindows* windows = shell.shellWindows();
+    std::vector<QPointer<ShellWindow>> later;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         Page* page = pages[i];
         page->start();
-        ViewContext context = makeViewContext(*page, services[i]);
-        std::unique_ptr<QWidget> view = createView(context);
-        if (!view) {
+        ShellWindow* window = windows && page->win() ? windows->window(*page->win()) : nullptr;
+        if (!window) {
+            // No window set on screen: the view would have nowhere to go.
             continue;
         }
-        wearPageTheme(*page, view.get());
-        // Each window shows its page's view; the window owns it from now on.
-        if (ShellWindows* windows = shell.shellWindows(); windows && page->win()) {
-            windows->host(*page->win(), std::move(view));
+        // The window owns the view from now on.
+        // The overlays (strip, hotspot, panel, alert) are placed by their views from the start; the
+        // windows that open on the user's request and take the focus can wait for theirs.
+        const WindowConfig& config = window->config();
+        if (config.visibleAtStart || !config.focused) {
+            window->host(makeView(page, services[i]));
         } else {
-            // No window set on screen: the view has nowhere to go.
-            view.reset();
+            window->hostLater([makeView, page = QPointer<Page>(page), server = services[i]] {
+                return page ? makeView(page, server) : nullptr;
+            });
+            later.emplace_back(window);
         }
     }
+    QTimer::singleShot(kHiddenViewsDelayMs, &shell.pagesRoot(), [later] {
+        for (const auto& window : later) {
+            if (window) {
+                window->makePendingView();
+            }
+        }
+    });
     spdlog::info("{} pages started", pages.size());
     return pages;
 }

@@ -1,5 +1,7 @@
 #include "shell/shell_window.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -65,6 +67,26 @@ void ShellWindow::host(std::unique_ptr<QWidget> view) {
     view_ = view.release();
     layout_->addWidget(view_);
     view_->show();
+}
+
+void ShellWindow::hostLater(std::function<std::unique_ptr<QWidget>()> make) {
+    if (!view_) {
+        pendingView_ = std::move(make);
+    }
+}
+
+void ShellWindow::makePendingView() {
+    if (auto make = std::exchange(pendingView_, nullptr)) {
+        host(make());
+    }
+}
+
+void ShellWindow::setVisible(bool visible) {
+    // Shown before its view was made: the view comes first, so the window never shows empty.
+    if (visible) {
+        makePendingView();
+    }
+    QWidget::setVisible(visible);
 }
 
 void ShellWindow::setFlagInPlace(Qt::WindowType flag, bool on) {

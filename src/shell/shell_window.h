@@ -25,6 +25,11 @@ public:
     // Makes `view` the window's whole content.
     void host(std::unique_ptr<QWidget> view);
     QWidget* hostedView() const { return view_; }
+    // A view to make later: when the window is first shown, or at makePendingView(), whichever
+    // comes first. Nothing when the window hosts a view already.
+    void hostLater(std::function<std::unique_ptr<QWidget>()> make);
+    void makePendingView();
+    void setVisible(bool visible) override;
 
     // Flag changes that never hide the window: a hidden window takes them as they are, a visible
     // one gets them through its native window in place (a QWidget re-creates and hides a visible
@@ -47,6 +52,7 @@ private:
     WindowConfig config_;
     QVBoxLayout* layout_;
     QWidget* view_ = nullptr;
+    std::function<std::unique_ptr<QWidget>()> pendingView_;
     // "Off" on a visible window waits for the end of the current run of work: "off, then on" is how
     // callers bring an overlay to the front, and that is a raise, not two flag changes.
     QTimer pendingTopmostOff_;

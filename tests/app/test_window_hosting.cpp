@@ -16,8 +16,9 @@
 using namespace chronar;
 namespace fs = std::filesystem;
 
-// Each window with a registered view shows it, dressed in its page's theme; a window whose view
-// does not exist yet hosts nothing. The views go with their windows, before the pages.
+// Each window with a registered view shows it, dressed in its page's theme: the overlays at once,
+// the dialogs and the main window shortly after the event loop starts. The views go with their windows,
+// before the pages.
 TEST(WindowHosting, EachWindowHostsItsPagesView) {
     registerViews();
     QTemporaryDir tmp;
@@ -32,6 +33,21 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
     shell.start(hooks);
 
     ASSERT_EQ(pages.size(), shell.windows().size());
+    // The overlays have their views before the event loop runs; the dialogs and the main window get
+    // theirs shortly after it starts.
+    for (const auto& config : shell.windows()) {
+        ShellWindow* window = shell.shellWindows()->window(config.label);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->hostedView() != nullptr, config.visibleAtStart || !config.focused) << config.label;
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const auto& config : shell.windows()) {
+            if (!shell.shellWindows()->window(config.label)->hostedView()) {
+                return false;
+            }
+        }
+        return true;
+    }));
     std::vector<QPointer<QWidget>> views;
     for (Page* page : pages) {
         SCOPED_TRACE(*page->win());

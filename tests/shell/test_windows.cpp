@@ -1,3 +1,4 @@
+#include "shell/shell_window.h"
 #include "shell/startup_placement.h"
 #include "shell/window_commands.h"
 #include "shell/window_set.h"
@@ -200,6 +201,56 @@ TEST(ShellWindows, AClosedWindowIsHiddenAndOpensAgain) {
     test::settle();
     ASSERT_TRUE(windows.exists("main"));
     EXPECT_FALSE(windows.window("main")->isVisible());
+}
+
+// A view made later comes at the latest when its window is first shown, through the show command
+// too, and only once; a window that hosts a view already keeps it.
+TEST(ShellWindows, AViewMadeLaterIsThereBeforeItsWindowShows) {
+    ShellWindows windows(windowSet(), nullptr);
+    CommandSurface commands;
+    registerWindowCommands(commands, [&] { return static_cast<WindowOps*>(&windows); });
+    int made = 0;
+    const auto later = [&made](const char* name) {
+        return [&made, name] {
+            ++made;
+            auto view = std::make_unique<QWidget>();
+            view->setObjectName(name);
+            return view;
+        };
+    };
+
+    ShellWindow* settings = windows.window("settings");
+    settings->hostLater(later("settings view"));
+    EXPECT_EQ(settings->hostedView(), nullptr);
+    bool hostedWhenShown = false;
+    struct ShowWatch : QObject {
+        std::function<void()> onShow;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show) {
+                onShow();
+            }
+            return false;
+        }
+    } watch;
+    watch.onShow = [&] { hostedWhenShown = settings->hostedView() != nullptr; };
+    settings->installEventFilter(&watch);
+    test::await(commands.invoke("show_settings"));
+    ASSERT_NE(settings->hostedView(), nullptr);
+    EXPECT_EQ(settings->hostedView()->objectName(), "settings view");
+    EXPECT_TRUE(hostedWhenShown) << "the window never shows empty";
+    settings->makePendingView();
+    windows.hide("settings");
+    test::await(commands.invoke("show_settings"));
+    EXPECT_EQ(made, 1);
+
+    ShellWindow* update = windows.window("update");
+    update->hostLater(later("update view"));
+    update->makePendingView();
+    EXPECT_EQ(made, 2);
+    update->hostLater(later("another"));
+    test::await(commands.invoke("show_update"));
+    EXPECT_EQ(update->hostedView()->objectName(), "update view");
+    EXPECT_EQ(made, 2);
 }
 
 TEST(ShellWindows, AlwaysOnTopNeverHidesAVisibleWindow) {
