@@ -57,11 +57,12 @@ std::vector<Page*> createPageSet(Shell& shell) {
         pages.push_back(page);
         services.push_back(server);
     }
-    // The windows shown at start get their views at once; the dialogs and the main window, hidden
-    // until asked for, get theirs a moment after the event loop runs (time enough for the strip to be mapped,
-    // exposed and painted first: a zero delay would build them before the loop ever sends the strip out), or
-    // when they are shown before that. Their pages run from the start; a view reads its page's
-    // state when it is made.
+    // The overlays (strip, hotspot, panel, alert) get their views at once: they place themselves
+    // from the start. The dialogs and the main window, hidden until asked for, get theirs a moment
+    // after the event loop runs (time enough for the strip to be mapped, exposed and painted first;
+    // a zero delay would build them before the loop ever sends the strip out), or when shown before
+    // that. Their pages run from the start; a view reads its page's state when it is made. The
+    // window owns its view.
     auto makeView = [](Page* page, ServerServices* server) {
         ViewContext context = makeViewContext(*page, server);
         std::unique_ptr<QWidget> view = createView(context);
@@ -80,9 +81,6 @@ std::vector<Page*> createPageSet(Shell& shell) {
             // No window set on screen: the view would have nowhere to go.
             continue;
         }
-        // The window owns the view from now on.
-        // The overlays (strip, hotspot, panel, alert) are placed by their views from the start; the
-        // windows that open on the user's request and take the focus can wait for theirs.
         const WindowConfig& config = window->config();
         if (config.visibleAtStart || !config.focused) {
             window->host(makeView(page, services[i]));

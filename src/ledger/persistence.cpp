@@ -107,6 +107,8 @@ QCoro::Task<std::optional<std::string>> readStateFileText(CommandSurface* shell)
     co_return std::move(answer.get_ref<std::string&>());
 }
 
+// The state in the file's text, or nullopt for no text, invalid JSON or JSON that is not a ledger
+// state (logged).
 std::optional<Json> fileState(const std::optional<std::string>& text) {
     if (!text) {
         return std::nullopt;
@@ -124,10 +126,6 @@ std::size_t digestOf(const std::string& text) {
 }
 
 } // namespace
-
-QCoro::Task<std::optional<Json>> readStateFileState(CommandSurface* shell) {
-    co_return fileState(co_await readStateFileText(shell));
-}
 
 QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, SaveMemory* memory) {
     auto main = readEntry(store, kStateKey);
@@ -190,7 +188,7 @@ void save(LocalStore& store, CommandSurface* shell, const std::string& jsonText,
         // The backup only ever receives a good state that differs from the new one, so a damaged
         // main entry never overwrites it. Its time goes with it.
         const auto good = [&] {
-            return (memory && memory->written == digestOf(current.value)) ||
+            return (memory && memory->written && *memory->written == digestOf(current.value)) ||
                    !storedStateProblem(current.value);
         };
         if (current.ok() && current.value != jsonText && good()) {

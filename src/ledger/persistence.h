@@ -55,10 +55,6 @@ struct LoadOutcome {
 // The problem that keeps a stored text from being loaded as a ledger state, or nullopt when it can be.
 std::optional<std::string> storedStateProblem(const std::string& text);
 
-// The state from the state file, or nullopt for anything else (no shell, a failed read, no file,
-// an empty text, invalid JSON, or JSON that is not a ledger state).
-QCoro::Task<std::optional<Json>> readStateFileState(CommandSurface* shell);
-
 // The main entry, unless the state file holds a different state saved after it; else the state
 // file or the backup, whichever was saved later (the file when that is unknown). `shell` is null
 // outside the native shell, where there is no file. A store that set its damaged file aside counts

@@ -12,6 +12,14 @@ namespace chronar {
 
 namespace {
 
+// Loading a long ledger parses megabytes of JSON once: what that freed goes back to the system
+// rather than staying in the heap for the rest of the day.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // Loads the stored state and prepares the recovery notice the owner gives after publishing it.
 QCoro::Task<LoadedLedger> loadFromStorage(LocalStore* store, CommandSurface* commands,
                                           std::shared_ptr<SaveMemory> memory) {
@@ -25,18 +33,11 @@ QCoro::Task<LoadedLedger> loadFromStorage(LocalStore* store, CommandSurface* com
         // The notice needs only where the state came from, not the state.
         outcome.state = Json::object();
     }
+    returnFreedMemory();
     if (recoveryMessage(outcome)) {
         loaded.notice = [commands, outcome] { recoveryNotice(commands, outcome); };
     }
     co_return loaded;
-}
-
-// Loading a long ledger parses megabytes of JSON once: what that freed goes back to the system
-// rather than staying in the heap for the rest of the day.
-void returnFreedMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 } // namespace
@@ -91,9 +92,6 @@ Page::Page(std::optional<std::string> win, PageEnv env, QObject* parent)
     }
     ledger_ = std::make_unique<LedgerStore>(std::move(ledgerEnv));
     connect(ledger_.get(), &LedgerStore::startFinished, this, &Page::ledgerStarted);
-    if (role_ == Role::Owner) {
-        connect(ledger_.get(), &LedgerStore::startFinished, this, [] { returnFreedMemory(); });
-    }
 }
 
 Page::~Page() = default;

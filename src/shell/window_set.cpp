@@ -83,12 +83,6 @@ ShellWindow& ShellWindows::require(const std::string& label) const {
     return *w;
 }
 
-void ShellWindows::host(const std::string& label, std::unique_ptr<QWidget> view) {
-    if (ShellWindow* w = window(label)) {
-        w->host(std::move(view));
-    }
-}
-
 void ShellWindows::showInitial() {
     for (auto& [label, w] : windows_) {
         if (w && w->config().visibleAtStart) {

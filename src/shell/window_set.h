@@ -31,8 +31,6 @@ public:
 
     // The window of that label, or nullptr when it doesn't exist (any more).
     ShellWindow* window(const std::string& label) const;
-    // Hands the view of a page to its window; the window owns it from now on.
-    void host(const std::string& label, std::unique_ptr<QWidget> view);
     // Shows the windows configured as visible at start.
     void showInitial();
 

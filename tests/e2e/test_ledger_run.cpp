@@ -20,6 +20,30 @@
 namespace fs = std::filesystem;
 using namespace chronar;
 
+namespace {
+
+// An active request on one day, as the runs seed them.
+Request activeRequest(const std::string& id, const std::string& tno, double held) {
+    Request r;
+    r.id = id;
+    r.tno = tno;
+    r.project = "P";
+    r.desc = "D";
+    r.held = held;
+    r.status = "active";
+    r.days = {{"2026-01-05", 1}};
+    return r;
+}
+
+// "a" holding 10 s and "b" holding 20 s, both active.
+LedgerState twoActiveRequests() {
+    LedgerState s;
+    s.requests = {activeRequest("a", "Ta", 10), activeRequest("b", "Tb", 20)};
+    return s;
+}
+
+} // namespace
+
 // The running program collects time into the stored ledger: seeded with two active requests, it
 // saves the grown state every ten seconds while it runs and again when it is terminated. Each
 // second goes to the two requests in equal halves; the idle and away bookkeeping is reset and
@@ -29,18 +53,7 @@ TEST(LedgerRun, CollectsTimeAndSavesItWhileRunningAndOnTermination) {
     const fs::path dataDir = chronar.dataDir();
     fs::create_directories(dataDir);
 
-    LedgerState seeded;
-    for (const auto& [id, held] : {std::pair{"a", 10.0}, std::pair{"b", 20.0}}) {
-        Request r;
-        r.id = id;
-        r.tno = std::string("T") + id;
-        r.project = "P";
-        r.desc = "D";
-        r.held = held;
-        r.status = "active";
-        r.days = {{"2026-01-05", 1}};
-        seeded.requests.push_back(r);
-    }
+    LedgerState seeded = twoActiveRequests();
     seeded.idleDays = {{"2026-01-05", 300}};
     seeded.idleLive = 12;
     seeded.away = true;
@@ -112,14 +125,7 @@ TEST(LedgerRun, SavesPastTheFileSizeLimitFailWithoutEndingTheProgram) {
 
     // A ledger whose text is larger than the limit, with an active request so that it is saved.
     LedgerState seeded;
-    Request r;
-    r.id = "a";
-    r.tno = "T1";
-    r.project = "P";
-    r.desc = "D";
-    r.status = "active";
-    r.days = {{"2026-01-05", 1}};
-    seeded.requests.push_back(r);
+    seeded.requests.push_back(activeRequest("a", "T1", 0));
     std::vector<HistoryEntry> history;
     for (int i = 0; i < 3000; ++i) {
         history.push_back(
@@ -156,16 +162,8 @@ TEST(LedgerRun, SavesPastTheFileSizeLimitFailWithoutEndingTheProgram) {
 namespace {
 
 LedgerState holding(double held) {
-    Request r;
-    r.id = "a";
-    r.tno = "T1";
-    r.project = "P";
-    r.desc = "D";
-    r.held = held;
-    r.status = "active";
-    r.days = {{"2026-01-05", 1}};
     LedgerState s;
-    s.requests.push_back(r);
+    s.requests.push_back(activeRequest("a", "T1", held));
     return s;
 }
 
@@ -406,18 +404,7 @@ TEST(LedgerRun, ReadOnlyDataFolderLosesNoSecond) {
             fs::remove(readOnly.toStdString());
         }
     };
-    LedgerState seeded;
-    for (const auto& [id, held] : {std::pair{"a", 10.0}, std::pair{"b", 20.0}}) {
-        Request r;
-        r.id = id;
-        r.tno = std::string("T") + id;
-        r.project = "P";
-        r.desc = "D";
-        r.held = held;
-        r.status = "active";
-        r.days = {{"2026-01-05", 1}};
-        seeded.requests.push_back(r);
-    }
+    LedgerState seeded = twoActiveRequests();
     fs::create_directories(dataDir);
     {
         LocalStore store(dataDir / kLocalStoreFileName);
