@@ -1,24 +1,18 @@
 #include "page/page.h"
 
+#include "core/memory.h"
 #include "ledger/ledger_json.h"
 #include "ledger/persistence.h"
 
+#include <QTimer>
+
 #include <map>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace chronar {
 
 namespace {
 
-// Loading a long ledger parses megabytes of JSON once: what that freed goes back to the system
-// rather than staying in the heap for the rest of the day.
-void returnFreedMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
+constexpr int kSettledAfterStartMs = 1000;
 
 // Loads the stored state and prepares the recovery notice the owner gives after publishing it.
 QCoro::Task<LoadedLedger> loadFromStorage(LocalStore* store, CommandSurface* commands,
@@ -33,7 +27,6 @@ QCoro::Task<LoadedLedger> loadFromStorage(LocalStore* store, CommandSurface* com
         // The notice needs only where the state came from, not the state.
         outcome.state = Json::object();
     }
-    returnFreedMemory();
     if (recoveryMessage(outcome)) {
         loaded.notice = [commands, outcome] { recoveryNotice(commands, outcome); };
     }
@@ -92,6 +85,13 @@ Page::Page(std::optional<std::string> win, PageEnv env, QObject* parent)
     }
     ledger_ = std::make_unique<LedgerStore>(std::move(ledgerEnv));
     connect(ledger_.get(), &LedgerStore::startFinished, this, &Page::ledgerStarted);
+    if (role_ == Role::Owner) {
+        // Once the start has settled: by then the load has parsed a long ledger's megabytes of JSON,
+        // every window has adopted the first broadcast and the views made after the start are
+        // built, each leaving its garbage once.
+        connect(ledger_.get(), &LedgerStore::startFinished, this,
+                [this] { QTimer::singleShot(kSettledAfterStartMs, this, [] { returnFreedMemory(); }); });
+    }
 }
 
 Page::~Page() = default;

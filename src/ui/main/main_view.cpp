@@ -625,9 +625,8 @@ MainView::MainView(ViewContext& context, QWidget* parent)
     geometryTimer_.setInterval(kGeometrySaveMs);
     connect(&geometryTimer_, &QTimer::timeout, this, [this] { saveGeometry(); });
 
-    refresh();
-    // The window is hidden most of the day: its fifty rows follow the ledger only while they can be
-    // seen, and catch up when the window shows.
+    // The window is hidden most of the day: its rows follow the ledger only while they can be seen,
+    // and catch up when the window shows. A view made hidden draws nothing until then.
     const auto follow = [this](const auto&) {
         if (!isVisible()) {
             stale_ = true;
@@ -635,6 +634,7 @@ MainView::MainView(ViewContext& context, QWidget* parent)
         }
         refresh();
     };
+    follow(nullptr);
     ledgerSubscription_ = page_.ledger().subscribe(follow);
     settingsSubscription_ = page_.settings().subscribe(follow);
 
