@@ -74,9 +74,9 @@ EntryRead readEntry(LocalStore& store, const std::string& key) {
     const auto read = store.get(key);
     switch (read.status) {
     case StoreRead::Status::Failed:
-        return {EntryRead::Status::Corrupt, nullptr, "the local store can't be read"};
+        return {EntryRead::Status::Corrupt, nullptr, "the local store can't be read", {}};
     case StoreRead::Status::Absent:
-        return {EntryRead::Status::Absent, nullptr, {}};
+        return {EntryRead::Status::Absent, nullptr, {}, {}};
     case StoreRead::Status::Ok:
         break;
     }
@@ -85,7 +85,7 @@ EntryRead readEntry(LocalStore& store, const std::string& key) {
         return {EntryRead::Status::Ok, std::move(*value), {}, read.value};
     }
     uiLog()->warn("the stored ledger state {} is damaged: {}", key, problem);
-    return {EntryRead::Status::Corrupt, nullptr, std::move(problem)};
+    return {EntryRead::Status::Corrupt, nullptr, std::move(problem), {}};
 }
 
 namespace {
@@ -183,7 +183,13 @@ void save(LocalStore& store, CommandSurface* shell, const std::string& jsonText,
     // A store that can't be read skips the local writes (the backup can't be kept right); the file
     // still gets its copy.
     const auto current = store.get(kStateKey);
-    if (current.status != StoreRead::Status::Failed) {
+    if (current.ok() && current.value == jsonText) {
+        // Nothing changed since the last save (a ledger at rest is still saved every 10 s): the
+        // store holds this text already, with the time it was written.
+        if (memory) {
+            memory->written = digestOf(jsonText);
+        }
+    } else if (current.status != StoreRead::Status::Failed) {
         std::vector<LocalStore::Change> changes;
         // The backup only ever receives a good state that differs from the new one, so a damaged
         // main entry never overwrites it. Its time goes with it.

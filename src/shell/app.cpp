@@ -195,6 +195,13 @@ int runChronar(int& argc, char** argv, const StartHooks& hooks) {
         return 1;
     }
 
+    // On X11 every flush through shared memory waits for the server to be done with the buffer: a
+    // round trip, and so two more wake-ups, per repaint. This program's repaints are small (the
+    // strip's clock, a status dot, a frame band), so copying them over the socket is cheaper.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+
     int code = 1;
     {
         QApplication app(argc, argv);

@@ -47,6 +47,32 @@ fs::path resolve(const DirectoryFn& dataDir) {
     }
 }
 
+// Whether the file holds exactly `text`; false when it can't be read.
+bool holds(const fs::path& file, const std::string& text) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) != text.size()) {
+        return false;
+    }
+    char buffer[64 * 1024];
+    std::size_t at = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0 && at == text.size();
+        }
+        const auto n = static_cast<std::size_t>(got);
+        if (at + n > text.size() || text.compare(at, n, buffer, n) != 0) {
+            return false;
+        }
+        at += n;
+    }
+}
+
 } // namespace
 
 std::optional<std::string> readStateFile(const fs::path& dataDir) {
@@ -80,6 +106,11 @@ std::optional<std::string> readStateFile(const fs::path& dataDir) {
 }
 
 void writeStateFile(const fs::path& dataDir, const std::string& text) {
+    // A ledger at rest is saved every 10 s with the same text: reading it back costs far less than
+    // writing and syncing it again, and keeps the disk asleep.
+    if (holds(dataDir / kStateFileName, text)) {
+        return;
+    }
     std::error_code ec;
     fs::create_directories(dataDir, ec); // mode 0777 less the umask
     if (ec) {

@@ -64,7 +64,7 @@ TEST(AlertFrame, TheWindowUnderneathShowsThroughWithAndWithoutACompositor) {
             const QRgb glow = shot.pixel(30, 540);
             return !shot.isNull() && glow != kWindowColour && qRed(glow) > qRed(kWindowColour);
         },
-        10000);
+        15000); // the blinking frame asks for a compositor every 5 s
     ASSERT_TRUE(glowing) << "no glow over the window: " << describe(shot.pixel(30, 540));
     const QRgb glow = shot.pixel(30, 540);
     EXPECT_LT(qRed(glow), 200) << "a blend, not the frame's own red: " << describe(glow);

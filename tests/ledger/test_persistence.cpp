@@ -626,9 +626,13 @@ TEST_F(PersistenceTest, SaveKeepsTheLastGoodDistinctStateAsBackupWithItsTime) {
             const auto savedAt = entry(*store, kStateSavedAtKey);
             ASSERT_TRUE(savedAt);
             const std::int64_t ms = std::stoll(*savedAt);
-            using std::chrono::duration_cast, std::chrono::milliseconds;
-            EXPECT_GE(ms, duration_cast<milliseconds>(before.time_since_epoch()).count());
-            EXPECT_LE(ms, duration_cast<milliseconds>(after.time_since_epoch()).count());
+            if (c.main.text == kNew) {
+                EXPECT_EQ(ms, kEarlier) << "the same text again is not written again";
+            } else {
+                using std::chrono::duration_cast, std::chrono::milliseconds;
+                EXPECT_GE(ms, duration_cast<milliseconds>(before.time_since_epoch()).count());
+                EXPECT_LE(ms, duration_cast<milliseconds>(after.time_since_epoch()).count());
+            }
 
             EXPECT_EQ(entry(*store, kStateBackupKey), c.backupAfter);
             const auto backupAt = entry(*store, kStateBackupSavedAtKey);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ std::string describeSync(int fd) {
     return path.filename().string() + " " + contents(path);
 }
 
+ino_t inodeOf(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 } // namespace
 
 extern "C" int fsync(int fd) {
@@ -56,4 +62,26 @@ TEST(StateFileSync, TheNewFileIsOnTheDiskBeforeTheRenameAndTheRenameAfter) {
     EXPECT_EQ(calls, (std::vector<std::string>{"state.json.tmp new",
                                                "directory; state.json new, state.json.tmp (none)"}));
     EXPECT_EQ(test::readFile(watchedDir / kStateFileName), "new");
+}
+
+// A ledger at rest is saved every 10 s with the same text: the file that holds it already is left
+// as it is, without a write or a sync; any other content, even of the same length, is replaced.
+TEST(StateFileSync, TheSameTextAgainIsNotWrittenAgain) {
+    QTemporaryDir tmp;
+    watchedDir = fs::canonical(tmp.path().toStdString()) / "data";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"{\"a\":1}", false}, {"{\"a\":2}", true}, {"{\"a\":22}", true}, {"{}", true}, {"", true},
+    };
+    for (const auto& [before, rewritten] : cases) {
+        SCOPED_TRACE("file before: " + before);
+        writeStateFile(watchedDir, before);
+        const auto inode = inodeOf(watchedDir / kStateFileName);
+        std::vector<std::string> calls;
+        synced = &calls;
+        writeStateFile(watchedDir, "{\"a\":1}");
+        synced = nullptr;
+        EXPECT_EQ(test::readFile(watchedDir / kStateFileName), "{\"a\":1}");
+        EXPECT_EQ(!calls.empty(), rewritten);
+        EXPECT_EQ(inodeOf(watchedDir / kStateFileName) != inode, rewritten);
+    }
 }

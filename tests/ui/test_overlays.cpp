@@ -4,6 +4,7 @@
 #include "support/qt_wait.h"
 #include "ui/overlay/alert_view.h"
 #include "ui/strip/strip_view.h"
+#include "ui/theme/animation.h"
 #include "ui/widgets/theme_apply.h"
 
 #include <QImage>
@@ -257,7 +258,7 @@ TEST(Alert, PlacementEventsReplaceOnlyWhileWarning) {
 
 // Without a compositor the window is cut down to the 7 px band, painted opaque, and the blink
 // repaints the band instead of changing the window's opacity. A compositor that starts later is
-// followed at the next blink cycle.
+// followed at the next check.
 TEST(Alert, WithoutACompositorOnlyTheBandIsShownAndBlinksByRepainting) {
     test::FakeScheduler scheduler{1'797'328'800'000};
     bool compositor = false;
@@ -269,6 +270,7 @@ TEST(Alert, WithoutACompositorOnlyTheBandIsShownAndBlinksByRepainting) {
     hooks.hide = [] {};
     hooks.setOpacity = [&](double opacity) { opacities.push_back(opacity); };
     hooks.compositing = [&] { return compositor; };
+    hooks.compositingCheckMs = 500;
     hooks.setMask = [&](const QRegion& region) { masks.push_back(region); };
     AlertView view(scheduler, hooks);
     applyTheme(&view, "dark");
@@ -300,6 +302,39 @@ TEST(Alert, WithoutACompositorOnlyTheBandIsShownAndBlinksByRepainting) {
     const std::size_t before = opacities.size();
     ASSERT_TRUE(test::waitUntil([&] { return opacities.size() > before + 1; }, 1000));
     EXPECT_LT(opacities.back(), 1.0) << "the opacity blinks again";
+}
+
+// Without a compositor the band has two levels, bright while the blink's curve is above its middle,
+// and the view sleeps until the next change instead of stepping through a fade.
+TEST(Alert, WithoutACompositorTheBandChangesTwiceACycleWhereTheCurveCrossesItsMiddle) {
+    struct Case {
+        qint64 elapsed;
+        bool bright;
+        qint64 until;
+    };
+    const Case cases[] = {
+        {0, false, 262},    {261, false, 1},
+        {262, true, 526},   {500, true, 288},
+        {787, true, 1},     {788, false, 524},
+        {1049, false, 263}, {1050, false, 262},
+        {1312, true, 526},  {1050 * 1000 + 300, true, 488},
+    };
+    for (const Case& c : cases) {
+        const AlertView::BandStep step = AlertView::bandStepAt(c.elapsed);
+        EXPECT_EQ(step.bright, c.bright) << c.elapsed;
+        EXPECT_EQ(step.untilChangeMs, c.until) << c.elapsed;
+    }
+    // The levels follow the curve itself, away from the moments it crosses its middle.
+    for (qint64 ms = 0; ms < AlertView::kBlinkMs; ms += 5) {
+        const double opacity = animationFrame(AnimationName::RedBlink,
+                                              static_cast<double>(ms) / AlertView::kBlinkMs, cssEaseInOut())
+                                   .opacity;
+        if (std::abs(opacity - 0.55) > 0.02) {
+            EXPECT_EQ(AlertView::bandStepAt(ms).bright, opacity > 0.55) << ms;
+        }
+    }
+    EXPECT_NE(AlertView::bandColor(QColor(255, 93, 93), 0.95),
+              AlertView::bandColor(QColor(255, 93, 93), 0.15));
 }
 
 // With a compositor the window is never cut and the frame has its glow.

@@ -39,8 +39,9 @@ AlertView::AlertView(Scheduler& scheduler, WindowHooks hooks, QWidget* parent)
             }
         };
     }
-    blink_.setInterval(kBlinkFrameMs);
-    blink_.setTimerType(Qt::CoarseTimer);
+    blink_.setSingleShot(true);
+    // Never early: a step that came a little before its change would wake the program twice.
+    blink_.setTimerType(Qt::PreciseTimer);
     connect(&blink_, &QTimer::timeout, this, &AlertView::blinkStep);
 }
 
@@ -88,9 +89,8 @@ QCoro::Task<void> AlertView::placeAndShow() {
     applyLook();
     hooks_.show();
     blinkClock_.start();
-    blinkCycle_ = 0;
+    lookCheck_ = 0;
     blinkStep();
-    blink_.start();
 }
 
 QRegion AlertView::bandRegion(QSize size) {
@@ -105,7 +105,6 @@ void AlertView::applyLook() {
         return;
     }
     masked_ = masked;
-    blink_.setInterval(masked_ ? kMaskedBlinkFrameMs : kBlinkFrameMs);
     if (masked_) {
         hooks_.setOpacity(1.0);
         hooks_.setMask(bandRegion(size()));
@@ -142,19 +141,40 @@ void AlertView::replace() {
 
 void AlertView::blinkStep() {
     const qint64 elapsed = blinkClock_.elapsed();
-    if (const qint64 cycle = elapsed / kBlinkMs; cycle != blinkCycle_) {
-        blinkCycle_ = cycle;
+    if (const qint64 check = elapsed / std::max(hooks_.compositingCheckMs, 1); check != lookCheck_) {
+        lookCheck_ = check;
         applyLook();
     }
-    const double progress = static_cast<double>(elapsed % kBlinkMs) / static_cast<double>(kBlinkMs);
-    const double opacity = animationFrame(AnimationName::RedBlink, progress, cssEaseInOut()).opacity;
     if (!masked_) {
-        hooks_.setOpacity(opacity);
+        const double progress = static_cast<double>(elapsed % kBlinkMs) / static_cast<double>(kBlinkMs);
+        hooks_.setOpacity(animationFrame(AnimationName::RedBlink, progress, cssEaseInOut()).opacity);
+        blink_.start(kBlinkFrameMs);
         return;
     }
-    bandOpacity_ = opacity;
-    // Only the band is drawn at all; repaint just its four strips.
-    update(bandRegion(size()));
+    const BandStep step = bandStepAt(elapsed);
+    // The curve's two ends: its faintest and its brightest step.
+    const double opacity = step.bright ? 0.95 : 0.15;
+    if (opacity != bandOpacity_) {
+        bandOpacity_ = opacity;
+        // Only the band is drawn at all; repaint just its four strips.
+        update(bandRegion(size()));
+    }
+    blink_.start(static_cast<int>(step.untilChangeMs));
+}
+
+AlertView::BandStep AlertView::bandStepAt(qint64 elapsedMs) {
+    // The curve is symmetric and eases in and out of each half, so it crosses its middle a quarter
+    // and three quarters into the cycle.
+    constexpr qint64 rise = kBlinkMs / 4;
+    constexpr qint64 fall = kBlinkMs - rise;
+    const qint64 within = std::max<qint64>(elapsedMs, 0) % kBlinkMs;
+    if (within < rise) {
+        return {false, rise - within};
+    }
+    if (within < fall) {
+        return {true, fall - within};
+    }
+    return {false, kBlinkMs + rise - within};
 }
 
 QColor AlertView::bandColor(const QColor& danger, double opacity) {

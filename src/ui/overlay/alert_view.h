@@ -4,7 +4,9 @@
 // With a compositor the full-screen window is translucent: the frame and its inner glow are painted
 // once and the blink changes the window's opacity. Without one, transparent pixels would come out
 // black over the whole screen, so the window is cut down to the frame band by a mask (everything
-// inside shows through and takes clicks) and the blink repaints the band.
+// inside shows through and takes clicks) and the blink repaints the band: bright while the blink's
+// curve is above its middle, dim below it, so the frame wakes the program twice a cycle, not for
+// every step of a fade it could not show anyway.
 #pragma once
 
 #include "ledger/listeners.h"
@@ -33,11 +35,8 @@ public:
     static constexpr int kFrameWidth = 7;
     static constexpr int kGlow = 70;
     static constexpr int kBlinkMs = 1050;
-    // A blink step: the window's opacity with a compositor, the band's colour without.
+    // A blink step with a compositor: the window's opacity follows the curve.
     static constexpr int kBlinkFrameMs = 50;
-    // Without a compositor each step is a repaint of the band (about 0.75 ms of CPU here, nearly all
-    // of it the cost of a repaint at all): 10 steps a second keep the blinking frame under 1 % of a core.
-    static constexpr int kMaskedBlinkFrameMs = 100;
 
     // What the view does to its window; the defaults act on the view's own top-level window.
     struct WindowHooks {
@@ -46,10 +45,13 @@ public:
         std::function<void()> hide;
         std::function<void(double)> setOpacity;
         // Whether translucent pixels blend with what lies below; asked when the frame shows and
-        // once per blink cycle, so a compositor that starts or stops is followed.
+        // every `compositingCheckMs` while it blinks, so a compositor that starts or stops is
+        // followed. Each question is a round trip to the X server, so not every cycle.
         std::function<bool()> compositing;
         // Cuts the window down to the region (logical pixels); empty: the whole window.
         std::function<void(const QRegion&)> setMask;
+        // How often `compositing` is asked while the frame blinks.
+        int compositingCheckMs = 5000;
     };
 
     AlertView(Scheduler& scheduler, WindowHooks hooks, QWidget* parent = nullptr);
@@ -69,6 +71,13 @@ public:
     static QRegion bandRegion(QSize size);
     // The band's colour at a step of the blink, without a compositor.
     static QColor bandColor(const QColor& danger, double opacity);
+    // Without a compositor, `elapsedMs` into the blink: whether the band is bright (the curve above
+    // its middle, the middle half of each cycle) and how long until that changes.
+    struct BandStep {
+        bool bright;
+        qint64 untilChangeMs;
+    };
+    static BandStep bandStepAt(qint64 elapsedMs);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,7 +100,7 @@ private:
     std::uint64_t placementGeneration_ = 0;
     QTimer blink_;
     QElapsedTimer blinkClock_;
-    qint64 blinkCycle_ = 0;
+    qint64 lookCheck_ = 0;
     bool masked_ = false;
     double bandOpacity_ = 1.0;
 
