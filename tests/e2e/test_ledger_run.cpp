@@ -100,9 +100,10 @@ TEST(LedgerRun, CollectsTimeAndSavesItWhileRunningAndOnTermination) {
         const double grown = saved.requests[i].held - seeded.requests[i].held;
         EXPECT_GE(saved.requests[i].held, whileRunning->requests[i].held) << "nothing collected is lost";
         // One tick a second, each split between the two requests: no more than the program's
-        // lifetime allows, and at most a tick at either end (and one late tick) less than the
-        // time it ran.
-        EXPECT_LE(grown, livedSeconds / 2);
+        // lifetime allows (the tick keeps to whole seconds of the clock, so the first may come up
+        // to half a second early), and at most a tick at either end (and one late tick) less than
+        // the time it ran.
+        EXPECT_LE(grown, (livedSeconds + 0.5) / 2);
         EXPECT_GE(grown, (ranSeconds - 3) / 2);
         ASSERT_EQ(saved.requests[i].days.size(), 2u);
         EXPECT_EQ(saved.requests[i].days.back().date, today);
