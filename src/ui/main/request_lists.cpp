@@ -13,11 +13,14 @@
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -385,6 +388,51 @@ private:
     std::string tno_;
 };
 
+// A run of archived entries of one day. Until it is filled it is an empty block as tall as its
+// rows will be, so the scroll area's extent and position are right before the rows exist.
+class RequestLists::ArchiveChunk : public QWidget {
+public:
+    static constexpr int kEntries = 10;
+    static constexpr int kGap = 4;
+
+    ArchiveChunk(RequestLists* lists, std::vector<ArchiveEntry> entries, int rowHeight, QWidget* parent)
+        : QWidget(parent), lists_(lists), entries_(std::move(entries)) {
+        column_ = new QVBoxLayout(this);
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(kGap);
+        const int n = static_cast<int>(entries_.size());
+        setFixedHeight(n * rowHeight + (n - 1) * kGap);
+    }
+    bool filled() const { return filled_; }
+    void fill() {
+        if (filled_) {
+            return;
+        }
+        filled_ = true;
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        for (const ArchiveEntry& entry : entries_) {
+            column_->addWidget(new ArchiveRow(lists_, entry, this));
+        }
+        entries_ = {};
+        adoptTheme(this);
+    }
+
+protected:
+    // Placed by its day's layout (also when first shown): time to see whether it is near the view.
+    void moveEvent(QMoveEvent*) override {
+        if (!filled_) {
+            lists_->fillVisibleArchiveSoon();
+        }
+    }
+
+private:
+    RequestLists* lists_;
+    std::vector<ArchiveEntry> entries_;
+    QVBoxLayout* column_;
+    bool filled_ = false;
+};
+
 // ---------------------------------------------------------------------------------------------
 
 RequestLists::RequestLists(ListActions actions, CommandSurface* commands, std::string brixWebBase,
@@ -520,6 +568,7 @@ void RequestLists::syncArchive(const MainContent& content) {
     archiveDrawn_ = true;
     archiveShown_ = content.archive;
     // The archive changes only when a request is finished or brought back, or a day passes.
+    chunks_.clear();
     while (QLayoutItem* item = archiveColumn_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -527,11 +576,20 @@ void RequestLists::syncArchive(const MainContent& content) {
         }
         delete item;
     }
+    // The rows' height, from one row built and dropped: every row has the same parts.
+    int rowHeight = 0;
+    for (const ArchiveGroup& group : content.archive) {
+        if (!group.entries.empty()) {
+            ArchiveRow sample(this, group.entries.front(), archiveBox_);
+            rowHeight = sample.sizeHint().height();
+            break;
+        }
+    }
     for (const ArchiveGroup& group : content.archive) {
         auto* box = new QWidget(archiveBox_);
         auto* groupColumn = new QVBoxLayout(box);
         groupColumn->setContentsMargins(0, 0, 0, 0);
-        groupColumn->setSpacing(4);
+        groupColumn->setSpacing(ArchiveChunk::kGap);
         auto* head = new QHBoxLayout();
         head->setSpacing(8);
         head->addWidget(new ThemedLabel(qs(group.label), {11.5, 700}, ColorRole::Text, box), 0,
@@ -544,11 +602,76 @@ void RequestLists::syncArchive(const MainContent& content) {
         head->addWidget(rule, 1, Qt::AlignVCenter);
         groupColumn->addLayout(head);
         groupColumn->addSpacing(2);
-        for (const ArchiveEntry& entry : group.entries) {
-            groupColumn->addWidget(new ArchiveRow(this, entry, box));
+        for (std::size_t at = 0; at < group.entries.size(); at += ArchiveChunk::kEntries) {
+            const auto from = group.entries.begin() + static_cast<std::ptrdiff_t>(at);
+            const auto to =
+                group.entries.begin() +
+                static_cast<std::ptrdiff_t>(std::min(at + ArchiveChunk::kEntries, group.entries.size()));
+            auto* chunk = new ArchiveChunk(this, std::vector<ArchiveEntry>(from, to), rowHeight, box);
+            groupColumn->addWidget(chunk);
+            chunks_.push_back(chunk);
         }
         archiveColumn_->addWidget(box);
         adoptTheme(box);
+    }
+}
+
+void RequestLists::fillVisibleArchiveSoon() {
+    // Once every block moved by the same layout pass has its place.
+    if (!fillPending_) {
+        fillPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            fillPending_ = false;
+            fillVisibleArchive();
+        });
+    }
+}
+
+QAbstractScrollArea* RequestLists::scrollArea() {
+    if (scrollArea_) {
+        return scrollArea_;
+    }
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            scrollArea_ = area;
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                    [this] { fillVisibleArchive(); });
+            area->viewport()->installEventFilter(this);
+            break;
+        }
+    }
+    return scrollArea_;
+}
+
+bool RequestLists::eventFilter(QObject* watched, QEvent* event) {
+    if (scrollArea_ && watched == scrollArea_->viewport() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        fillVisibleArchive();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RequestLists::fillVisibleArchive() {
+    QAbstractScrollArea* area = scrollArea();
+    if (!area) {
+        // Not in a scroll area: everything is in view.
+        for (ArchiveChunk* chunk : chunks_) {
+            chunk->fill();
+        }
+        return;
+    }
+    QWidget* viewport = area->viewport();
+    const int screen = viewport->height();
+    // What is visible and a screen above and below it, so a scroll finds its rows ready.
+    for (ArchiveChunk* chunk : chunks_) {
+        // A block not shown yet has no place yet either.
+        if (chunk->filled() || !chunk->isVisible()) {
+            continue;
+        }
+        const int top = chunk->mapTo(viewport, QPoint(0, 0)).y();
+        if (top < 2 * screen && top + chunk->height() > -screen) {
+            chunk->fill();
+        }
     }
 }
 

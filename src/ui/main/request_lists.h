@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+class QAbstractScrollArea;
 class QVBoxLayout;
 
 namespace chronar {
@@ -59,12 +60,20 @@ public:
     // The row widget of a request (for tests and pictures); null when it isn't listed.
     QWidget* rowOf(const std::string& id) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class Row;
     class ArchiveRow;
+    class ArchiveChunk;
     void syncRows(const std::vector<ListRow>& rows, QVBoxLayout* column, std::vector<std::string>& order);
     void syncArchive(const MainContent& content);
     Row* findRow(const std::string& id) const;
+    // Builds the archive rows that lie within a screen of the visible part of the scroll area.
+    void fillVisibleArchive();
+    void fillVisibleArchiveSoon();
+    QAbstractScrollArea* scrollArea();
 
     ListActions actions_;
     CommandSurface* commands_;
@@ -84,6 +93,11 @@ private:
     std::vector<std::string> activeOrder_;
     std::vector<std::string> pausedOrder_;
     std::vector<ArchiveGroup> archiveShown_;
+    // The archive's rows in runs, each built only when it comes near the visible part: a long
+    // archive costs the memory of what the user looks at.
+    std::vector<ArchiveChunk*> chunks_;
+    QAbstractScrollArea* scrollArea_ = nullptr;
+    bool fillPending_ = false;
     bool archiveDrawn_ = false;
     MainContent last_;
 };

@@ -18,10 +18,12 @@
 #include "ui/widgets/theme_apply.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -559,6 +561,63 @@ TEST(MainView, Pictures) {
         saveShot(view, QString::fromStdString("main-send-" + theme));
         EXPECT_NE(view.sendDialog(), nullptr);
     }
+}
+
+// A long archive builds only the rows near what the window shows; the blocks standing in for the
+// rest are exactly as tall as their rows, so the scroll range doesn't move as they are built.
+TEST(MainView, ALongArchiveBuildsItsRowsAsTheyComeIntoView) {
+    LedgerState state = sampleLedger();
+    std::vector<HistoryEntry> history;
+    for (int day = 10; day <= 14; ++day) {
+        for (int i = 0; i < 23; ++i) {
+            history.push_back(archived("D" + std::to_string(day) + "-" + std::to_string(i),
+                                       makeDateKey(2026, 12, day), 60));
+        }
+    }
+    state.history = HistoryList(std::move(history));
+    MainHarness h(state);
+    ViewContext context = makeViewContext(*h.main);
+    MainView view(context);
+    view.resize(900, 640);
+    view.show();
+    test::settle();
+
+    const auto built = [&] {
+        int n = 0;
+        for (QAbstractButton* b : view.findChildren<QAbstractButton*>()) {
+            n += b->accessibleName().startsWith(qs(main_text::kActivate) + ": D") ? 1 : 0;
+        }
+        return n;
+    };
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = view.lists(); w && !area; w = w->parentWidget()) {
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    }
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    const int range = bar->maximum();
+    EXPECT_GT(built(), 0);
+    EXPECT_LT(built(), 115) << "rows far below the window are not built yet";
+    EXPECT_EQ(control(view, qs(main_text::kActivate) + ": D10-22"), nullptr);
+
+    // Scrolled down a page at a time to the end: every row is built, none twice, and the range
+    // stays where it was.
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+        test::settle();
+    }
+    EXPECT_EQ(built(), 115);
+    EXPECT_NE(control(view, qs(main_text::kActivate) + ": D10-22"), nullptr) << "the oldest day's last row";
+    EXPECT_EQ(bar->maximum(), range);
+
+    // A changed archive starts over with the rows in view.
+    bar->setValue(0);
+    LedgerState fewer = h.state();
+    std::vector<HistoryEntry> kept(fewer.history.begin(), fewer.history.end() - 1);
+    fewer.history = HistoryList(std::move(kept));
+    h.owner->ledger().publish(fewer);
+    test::settle();
+    EXPECT_LT(built(), 115);
 }
 
 TEST(MainContent, TheArchiveIsGroupedAgainOnlyWhenItsInputsChange) {
