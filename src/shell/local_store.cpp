@@ -135,7 +135,10 @@ std::optional<LocalStore::Failure> LocalStore::open() {
         }
         q.finish();
         // WAL keeps readers and the writer out of each other's way and survives crashes.
+        // The entries are read once and written whole: a page cache as large as the ledger would
+        // only keep a second copy of it in memory all day.
         if (!failure && (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+                         !q.exec(QStringLiteral("PRAGMA cache_size=-256")) ||
                          !q.exec(QStringLiteral(
                              "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)")))) {
             failure = failureOf(q.lastError());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace chronar {
 
@@ -48,9 +49,23 @@ std::string mainWindowTitle(const std::string& version, const std::string& userN
 }
 
 std::vector<ArchiveGroup> archiveGroups(const std::vector<HistoryEntry>& history, const Json& appFields,
-                                        std::string_view today) {
+                                        std::string_view today, std::size_t maxGroups) {
+    // The oldest day kept: only the entries of the newest days are made into rows' texts.
+    std::set<std::string_view, std::greater<>> days;
+    for (const HistoryEntry& entry : history) {
+        days.insert(entry.completedDate);
+    }
+    if (maxGroups == 0) {
+        return {};
+    }
+    const std::string_view oldest = days.size() > maxGroups
+                                        ? *std::next(days.begin(), static_cast<std::ptrdiff_t>(maxGroups - 1))
+                                        : std::string_view();
     std::map<std::string, ArchiveGroup, std::greater<>> byDate;
     for (const HistoryEntry& entry : history) {
+        if (std::string_view(entry.completedDate) < oldest) {
+            continue;
+        }
         ArchiveGroup& group = byDate[entry.completedDate];
         if (group.entries.empty()) {
             group.date = entry.completedDate;
@@ -66,6 +81,18 @@ std::vector<ArchiveGroup> archiveGroups(const std::vector<HistoryEntry>& history
         groups.push_back(std::move(group));
     }
     return groups;
+}
+
+ArchivePage archivePage(const std::vector<HistoryEntry>& history, const Json& appFields,
+                        std::string_view today, int groupsShown) {
+    const auto shown = static_cast<std::size_t>(std::max(0, groupsShown));
+    // One day more than shown tells whether there are more.
+    std::vector<ArchiveGroup> groups = archiveGroups(history, appFields, today, shown + 1);
+    ArchivePage page;
+    page.more = groups.size() > shown;
+    groups.resize(std::min(groups.size(), shown));
+    page.groups = SharedList<ArchiveGroup>(std::move(groups));
+    return page;
 }
 
 DayTotals idleEditorDays(const LedgerState& state, std::string_view today) {
@@ -95,25 +122,26 @@ double cardAmount(double total, int percent) {
 
 MainContent mainContent(const LedgerState& state, const Json& appFields, std::string_view today,
                         std::int64_t nowMs, int archiveGroupsShown) {
-    return mainContent(state, appFields, today, nowMs, archiveGroupsShown,
-                       archiveGroups(state.history.items(), appFields, today));
+    return mainContent(state, appFields, today, nowMs,
+                       archivePage(state.history.items(), appFields, today, archiveGroupsShown));
 }
 
-const std::vector<ArchiveGroup>& ArchiveCache::groups(const HistoryList& history, const Json& appFields,
-                                                      std::string_view today) {
-    if (!filled_ || !history.sharesWith(history_) || today != today_ || appFields != fields_) {
-        groups_ = archiveGroups(history.items(), appFields, today);
+const ArchivePage& ArchiveCache::page(const HistoryList& history, const Json& appFields,
+                                      std::string_view today, int groupsShown) {
+    if (!filled_ || !history.sharesWith(history_) || today != today_ || appFields != fields_ ||
+        groupsShown != shown_) {
+        page_ = archivePage(history.items(), appFields, today, groupsShown);
         history_ = history;
         fields_ = appFields;
         today_ = std::string(today);
+        shown_ = groupsShown;
         filled_ = true;
     }
-    return groups_;
+    return page_;
 }
 
 MainContent mainContent(const LedgerState& state, const Json& appFields, std::string_view today,
-                        std::int64_t nowMs, int archiveGroupsShown,
-                        const std::vector<ArchiveGroup>& allGroups) {
+                        std::int64_t nowMs, const ArchivePage& archive) {
     MainContent out;
     out.status = statusSummary(state);
     const double total = unloggedTotal(state);
@@ -147,10 +175,9 @@ MainContent mainContent(const LedgerState& state, const Json& appFields, std::st
             out.active.push_back(std::move(row));
         }
     }
-    out.noHistory = allGroups.empty();
-    const auto shown = std::min(allGroups.size(), static_cast<std::size_t>(std::max(0, archiveGroupsShown)));
-    out.moreArchive = allGroups.size() > shown;
-    out.archive.assign(allGroups.begin(), allGroups.begin() + static_cast<std::ptrdiff_t>(shown));
+    out.noHistory = state.history.empty();
+    out.moreArchive = archive.more;
+    out.archive = archive.groups;
     return out;
 }
 

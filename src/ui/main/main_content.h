@@ -52,9 +52,18 @@ struct ArchiveGroup {
     bool operator==(const ArchiveGroup&) const = default;
 };
 
-// The history grouped by the day each entry was finished, newest day first, entries in history order.
+// The history grouped by the day each entry was finished, newest day first, entries in history order;
+// at most `maxGroups` of the newest days.
 std::vector<ArchiveGroup> archiveGroups(const std::vector<HistoryEntry>& history, const Json& appFields,
-                                        std::string_view today);
+                                        std::string_view today, std::size_t maxGroups = SIZE_MAX);
+
+// The newest days of the archive that the main window shows, and whether older ones exist.
+struct ArchivePage {
+    SharedList<ArchiveGroup> groups;
+    bool more = false;
+};
+ArchivePage archivePage(const std::vector<HistoryEntry>& history, const Json& appFields,
+                        std::string_view today, int groupsShown);
 
 struct CardTotals {
     double idle = 0;  // idleDays plus idleLive
@@ -81,8 +90,8 @@ struct MainContent {
     CardTotals cards;
     std::vector<ListRow> active;
     std::vector<ListRow> paused;
-    std::vector<ArchiveGroup> archive; // the groups shown
-    bool moreArchive = false;          // more groups than shown
+    SharedList<ArchiveGroup> archive; // the groups shown
+    bool moreArchive = false;         // more groups than shown
     bool noHistory = true;
 
     bool operator==(const MainContent&) const = default;
@@ -90,24 +99,24 @@ struct MainContent {
 
 MainContent mainContent(const LedgerState& state, const Json& appFields, std::string_view today,
                         std::int64_t nowMs, int archiveGroupsShown);
-// The same with the archive already grouped (archiveGroups of the state's history): the history
-// changes seldom, and a long one is not grouped again on every tick.
+// The same with the archive's page already grouped: the history changes seldom, and a long one is
+// neither grouped nor copied again on every tick.
 MainContent mainContent(const LedgerState& state, const Json& appFields, std::string_view today,
-                        std::int64_t nowMs, int archiveGroupsShown,
-                        const std::vector<ArchiveGroup>& allGroups);
+                        std::int64_t nowMs, const ArchivePage& archive);
 
-// Keeps the grouped archive of the last history, day and field list.
+// Keeps the archive's page of the last history, day, field list and number of days shown.
 class ArchiveCache {
 public:
-    const std::vector<ArchiveGroup>& groups(const HistoryList& history, const Json& appFields,
-                                            std::string_view today);
+    const ArchivePage& page(const HistoryList& history, const Json& appFields, std::string_view today,
+                            int groupsShown);
 
 private:
     bool filled_ = false;
     HistoryList history_;
     Json fields_;
     std::string today_;
-    std::vector<ArchiveGroup> groups_;
+    int shown_ = 0;
+    ArchivePage page_;
 };
 
 // Archive paging: 7 groups first, 14 more per click.

@@ -672,8 +672,8 @@ void MainView::refresh() {
     const LedgerState& state = page_.ledger().state();
     const Json& fields = page_.settings().current()["appFields"];
     const std::string today = todayKey();
-    MainContent next = mainContent(state, fields, today, nowMs(), archiveGroups_,
-                                   archive_.groups(state.history, fields, today));
+    MainContent next = mainContent(state, fields, today, nowMs(),
+                                   archive_.page(state.history, fields, today, archiveGroups_));
     bar_->setState(state, unloggedTotal(state));
     if (drawn_ && next == content_) {
         return;

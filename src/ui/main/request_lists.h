@@ -92,7 +92,7 @@ private:
     std::map<std::string, Row*> rows_;
     std::vector<std::string> activeOrder_;
     std::vector<std::string> pausedOrder_;
-    std::vector<ArchiveGroup> archiveShown_;
+    SharedList<ArchiveGroup> archiveShown_;
     // The archive's rows in runs, each built only when it comes near the visible part: a long
     // archive costs the memory of what the user looks at.
     std::vector<ArchiveChunk*> chunks_;

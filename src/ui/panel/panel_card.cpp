@@ -562,6 +562,13 @@ int PanelCard::rowsLimitForScreen() const {
     return std::max(kMinRowsHeight, on->availableGeometry().height() - kCardWithoutRows);
 }
 
+void PanelCard::hideEvent(QHideEvent* event) {
+    // The panel is hidden most of the day: its picture (as tall as the card, a few MB with many
+    // requests) is drawn again when it opens.
+    background_ = QPixmap();
+    QWidget::hideEvent(event);
+}
+
 void PanelCard::showEvent(QShowEvent* event) {
     if (rowsMaxHeight_ == 0) {
         // The card may have moved to another display since.

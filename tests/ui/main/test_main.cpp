@@ -622,16 +622,41 @@ TEST(MainView, ALongArchiveBuildsItsRowsAsTheyComeIntoView) {
 
 TEST(MainContent, TheArchiveIsGroupedAgainOnlyWhenItsInputsChange) {
     ArchiveCache cache;
-    const HistoryList history({archived("A", "2026-12-15", 60), archived("B", "2026-12-14", 60)});
-    const auto* first = &cache.groups(history, kFields, kToday);
-    const std::vector<ArchiveGroup> before = *first;
-    // The same shared list: the groups are kept (same object, same content).
-    EXPECT_EQ(&cache.groups(history, kFields, kToday), first);
-    EXPECT_EQ(cache.groups(history, kFields, kToday), before);
-    // Another list, another day, other fields: grouped again.
+    const HistoryList history(
+        {archived("A", "2026-12-15", 60), archived("B", "2026-12-14", 60), archived("C", "2026-12-13", 60)});
+    const ArchivePage& first = cache.page(history, kFields, kToday, 2);
+    const SharedList<ArchiveGroup> before = first.groups;
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_TRUE(first.more);
+    // The same shared list: the page is kept, not even copied.
+    EXPECT_TRUE(cache.page(history, kFields, kToday, 2).groups.sharesWith(before));
+    // Another list, another day, other fields, more days shown: grouped again.
+    EXPECT_EQ(cache.page(history, kFields, kToday, 3).groups.size(), 3u);
+    EXPECT_FALSE(cache.page(history, kFields, kToday, 3).more);
     const HistoryList other({archived("C", "2026-12-15", 60)});
-    EXPECT_EQ(cache.groups(other, kFields, kToday).size(), 1u);
-    EXPECT_EQ(cache.groups(other, kFields, "2026-12-17")[0].age, "2 dny");
-    EXPECT_EQ(cache.groups(other, Json::parse(R"([{"field":"tno"}])"), "2026-12-17")[0].entries[0].fields,
-              (std::vector<std::string>{"C"}));
+    EXPECT_EQ(cache.page(other, kFields, kToday, 2).groups.size(), 1u);
+    EXPECT_EQ(cache.page(other, kFields, "2026-12-17", 2).groups[0].age, "2 dny");
+    EXPECT_EQ(
+        cache.page(other, Json::parse(R"([{"field":"tno"}])"), "2026-12-17", 2).groups[0].entries[0].fields,
+        (std::vector<std::string>{"C"}));
+}
+
+// Only the days shown are made into rows' texts, whatever the order of the history.
+TEST(MainContent, OnlyTheNewestDaysAreGrouped) {
+    std::vector<HistoryEntry> history;
+    for (const char* date :
+         {"2026-12-01", "2026-12-15", "2026-11-30", "2026-12-15", "2026-12-10", "2026-12-01"}) {
+        history.push_back(archived(date, date, 60));
+    }
+    const auto all = archiveGroups(history, kFields, kToday);
+    ASSERT_EQ(all.size(), 4u);
+    for (std::size_t n = 0; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        const auto some = archiveGroups(history, kFields, kToday, n);
+        ASSERT_EQ(some.size(), std::min<std::size_t>(n, 4));
+        EXPECT_TRUE(std::equal(some.begin(), some.end(), all.begin())) << "the newest days, whole";
+        const ArchivePage page = archivePage(history, kFields, kToday, static_cast<int>(n));
+        EXPECT_EQ(page.groups.size(), some.size());
+        EXPECT_EQ(page.more, n < 4);
+    }
 }
