@@ -1,5 +1,7 @@
 #include "shell/shell_window.h"
 
+#include <QBackingStore>
+
 #include <utility>
 
 #include <QCloseEvent>
@@ -87,6 +89,13 @@ void ShellWindow::setVisible(bool visible) {
         makePendingView();
     }
     QWidget::setVisible(visible);
+    if (!visible) {
+        // A hidden window keeps no picture of itself (the whole window's pixels, several MB for the
+        // main window or the full-screen frame): it is painted again in full when it shows.
+        if (QBackingStore* store = backingStore(); store && !store->size().isEmpty()) {
+            store->resize(QSize());
+        }
+    }
 }
 
 void ShellWindow::setFlagInPlace(Qt::WindowType flag, bool on) {

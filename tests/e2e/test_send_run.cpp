@@ -161,7 +161,14 @@ TEST_P(SendRun, SendFromThePanelReachesTheServerOnceAndArchivesOnlyAfterItSaidYe
         test::saveShot(display, *send, "send-failed-" + theme);
     }
     {
-        const LedgerState state = savedState(dataDir);
+        // Still collecting: a save (at most 10.4 s away) shows more than the request held.
+        LedgerState state;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                state = savedState(dataDir);
+                return state.requests.size() == 1 && state.requests[0].held > 1800;
+            },
+            12000));
         ASSERT_EQ(state.requests.size(), 1u);
         EXPECT_EQ(state.requests[0].logged, 0);
         EXPECT_GT(state.requests[0].held, 1800);

@@ -5,7 +5,10 @@
 #include "support/fake_window_ops.h"
 #include "support/qt_wait.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
 #include <QScreen>
 #include <QWindow>
 
@@ -251,6 +254,37 @@ TEST(ShellWindows, AViewMadeLaterIsThereBeforeItsWindowShows) {
     test::await(commands.invoke("show_update"));
     EXPECT_EQ(update->hostedView()->objectName(), "update view");
     EXPECT_EQ(made, 2);
+}
+
+// A hidden window keeps no picture of itself; shown again, it is painted again in full.
+TEST(ShellWindows, AHiddenWindowLetsGoOfItsPictureAndIsPaintedAgainWhenShown) {
+    ShellWindows windows(windowSet(), nullptr);
+    ShellWindow* settings = windows.window("settings");
+    auto view = std::make_unique<QWidget>();
+    view->setAutoFillBackground(true);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, QColor(12, 200, 34));
+    view->setPalette(palette);
+    settings->host(std::move(view));
+    settings->resize(300, 200);
+    const auto picture = [&] {
+        auto* image = dynamic_cast<QImage*>(settings->backingStore()->paintDevice());
+        return image ? *image : QImage();
+    };
+
+    settings->show();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !picture().isNull() && picture().pixelColor(150, 100) == QColor(12, 200, 34); }, 3000));
+    settings->hide();
+    test::settle();
+    EXPECT_TRUE(settings->backingStore()->size().isEmpty());
+    settings->show();
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return settings->backingStore()->size() == settings->size() &&
+                   picture().pixelColor(150, 100) == QColor(12, 200, 34);
+        },
+        3000));
 }
 
 TEST(ShellWindows, AlwaysOnTopNeverHidesAVisibleWindow) {
