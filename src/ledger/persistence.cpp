@@ -133,6 +133,7 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, Sa
     if (main.status == EntryRead::Status::Ok) {
         if (memory) {
             memory->written = digestOf(main.text);
+            memory->writtenSize = main.text.size();
         }
         // The file differs from the main entry when one of the two writes of the last saves failed;
         // the one saved later holds the time collected meanwhile. The same text (as nearly always)
@@ -179,50 +180,59 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, Sa
 
 namespace {
 
-void save(LocalStore& store, CommandSurface* shell, const std::string& jsonText, SaveMemory* memory) {
-    // A store that can't be read skips the local writes (the backup can't be kept right); the file
-    // still gets its copy.
-    const auto current = store.get(kStateKey);
-    if (current.ok() && current.value == jsonText) {
-        // Nothing changed since the last save (a ledger at rest is still saved every 10 s): the
-        // store holds this text already, with the time it was written.
-        if (memory) {
-            memory->written = digestOf(jsonText);
-        }
+void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMemory* memory) {
+    const std::size_t digest = digestOf(jsonText);
+    // The main entry still holds the text this owner wrote last when nothing has written to the
+    // store since: then it is known to be a good state without being checked again.
+    const bool mainIsOurs =
+        memory && memory->written && memory->storeVersion && store.version() == memory->storeVersion;
+    bool written = false;
+    if (mainIsOurs && *memory->written == digest && memory->writtenSize == jsonText.size()) {
+        // Nothing changed since the last save (a ledger at rest is still saved every 10 s).
+        written = true;
+    } else if (auto current = store.get(kStateKey); current.ok() && current.value == jsonText) {
+        // The store holds this text already, with the time it was written.
+        written = true;
     } else if (current.status != StoreRead::Status::Failed) {
+        // A store that can't be read skips the local writes (the backup can't be kept right); the
+        // file still gets its copy.
         std::vector<LocalStore::Change> changes;
         // The backup only ever receives a good state that differs from the new one, so a damaged
         // main entry never overwrites it. Its time goes with it.
         const auto good = [&] {
-            return (memory && memory->written && *memory->written == digestOf(current.value)) ||
+            return mainIsOurs || (memory && memory->written && *memory->written == digestOf(current.value)) ||
                    !storedStateProblem(current.value);
         };
-        if (current.ok() && current.value != jsonText && good()) {
+        if (current.ok() && good()) {
             const auto at = savedAtOf(store, kStateSavedAtKey);
-            changes.emplace_back(kStateBackupKey, current.value);
+            changes.emplace_back(kStateBackupKey, std::move(current.value));
             changes.emplace_back(kStateBackupSavedAtKey,
                                  at ? std::optional<std::string>(std::to_string(*at)) : std::nullopt);
         }
-        changes.emplace_back(kStateKey, jsonText);
+        const std::size_t mainAt = changes.size();
+        changes.emplace_back(kStateKey, std::move(jsonText));
         changes.emplace_back(kStateSavedAtKey, std::to_string(systemNowMs()));
-        const bool written = store.write(changes);
-        if (memory) {
-            memory->written = written ? std::optional<std::size_t>(digestOf(jsonText)) : std::nullopt;
-        }
+        written = store.write(changes);
+        jsonText = std::move(*changes[mainAt].second);
+    }
+    if (memory) {
+        memory->written = written ? std::optional<std::size_t>(digest) : std::nullopt;
+        memory->writtenSize = jsonText.size();
+        memory->storeVersion = written ? store.version() : std::nullopt;
     }
     if (shell) {
-        invokeIgnoringFailure(shell, "state_file_write", Json{{"json", jsonText}});
+        invokeIgnoringFailure(shell, "state_file_write", Json{{"json", std::move(jsonText)}});
     }
 }
 
 } // namespace
 
-void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText) {
-    save(store, shell, jsonText, nullptr);
+void saveLedger(LocalStore& store, CommandSurface* shell, std::string jsonText) {
+    save(store, shell, std::move(jsonText), nullptr);
 }
 
-void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText, SaveMemory& memory) {
-    save(store, shell, jsonText, &memory);
+void saveLedger(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMemory& memory) {
+    save(store, shell, std::move(jsonText), &memory);
 }
 
 std::optional<std::string> recoveryMessage(const LoadOutcome& outcome) {

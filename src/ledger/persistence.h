@@ -40,8 +40,12 @@ EntryRead readEntry(LocalStore& store, const std::string& key);
 // the owner serialised from its own state and so knows to be a good state. When the main entry
 // still holds that text, the next save keeps it as the backup without parsing it again (a ledger
 // with a long history takes longer to parse than everything else a save does together).
+// The store's version after that save (LocalStore::version) tells the next one whether the main
+// entry can still hold it.
 struct SaveMemory {
     std::optional<std::size_t> written;
+    std::size_t writtenSize = 0;
+    std::optional<LocalStore::Version> storeVersion;
 };
 
 struct LoadOutcome {
@@ -65,10 +69,10 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, Sa
 // Writes the main entry and its time (moving the previous distinct, good main entry and its time to
 // the backup first, in the same transaction) and starts the state file write without waiting for it.
 // Failures are silent to the user (the store and the shell log them); the next save retries.
-void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText);
+void saveLedger(LocalStore& store, CommandSurface* shell, std::string jsonText);
 
 // saveLedger for a text serialised from a ledger state (toJsonText), remembering it in `memory`.
-void saveLedger(LocalStore& store, CommandSurface* shell, const std::string& jsonText, SaveMemory& memory);
+void saveLedger(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMemory& memory);
 
 // The recovery message for an outcome, or nullopt when there is nothing to report.
 std::optional<std::string> recoveryMessage(const LoadOutcome& outcome);

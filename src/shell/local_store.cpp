@@ -113,6 +113,7 @@ bool LocalStore::ready() {
     }
     opening_.succeeded();
     ready_ = true;
+    ++opens_;
     return true;
 }
 
@@ -230,6 +231,19 @@ StoreRead LocalStore::get(const std::string& key) {
     return {StoreRead::Status::Failed, {}};
 }
 
+std::optional<LocalStore::Version> LocalStore::version() {
+    if (!ready()) {
+        return std::nullopt;
+    }
+    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const long long others = q.value(0).toLongLong(&ok);
+    return ok ? std::optional<Version>(Version{opens_, writes_, others}) : std::nullopt;
+}
+
 bool LocalStore::set(const std::string& key, const std::string& value) {
     return write({{key, value}});
 }
@@ -242,6 +256,7 @@ bool LocalStore::write(const std::vector<Change>& changes) {
     if (!ready()) {
         return false;
     }
+    ++writes_;
     auto failure = writeOnce(changes);
     // Damage found while writing: the changes go to the fresh store in its place.
     if (failure && failure->damage && moveAside(failure->text) && ready()) {

@@ -16,6 +16,7 @@
 
 class QSqlError;
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -50,6 +51,17 @@ public:
     using Change = std::pair<std::string, std::optional<std::string>>;
     bool write(const std::vector<Change>& changes);
 
+    // What has been written to the file: equal versions mean nothing wrote to it in between, neither
+    // through this store nor through another connection (another process, another store object on
+    // the same file). Nullopt when the store can't be read.
+    struct Version {
+        unsigned opens = 0;       // the file opened again (a damaged one set aside) is another file
+        std::uint64_t writes = 0; // writes through this store
+        long long others = 0;     // SQLite's count of other connections' commits
+        bool operator==(const Version&) const = default;
+    };
+    std::optional<Version> version();
+
     const std::filesystem::path& file() const { return file_; }
 
     // Where the damaged file was moved when this store set one aside (the last time, if more than
@@ -73,6 +85,8 @@ private:
     std::filesystem::path file_;
     QString connectionName_;
     bool ready_ = false;
+    unsigned opens_ = 0;
+    std::uint64_t writes_ = 0;
     std::optional<std::filesystem::path> setAside_;
     FailureStreak opening_;
     FailureStreak reading_;

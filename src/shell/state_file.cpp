@@ -180,7 +180,7 @@ void registerStateFileCommands(CommandSurface& commands, DirectoryFn dataDir) {
     auto saving = std::make_shared<FailureStreak>("saving the state file", &shellLog);
     commands.setSyncHandler("state_file_write", [dataDir, saving](const Json& args) -> Json {
         try {
-            writeStateFile(resolve(dataDir), args.at("json").get<std::string>());
+            writeStateFile(resolve(dataDir), args.at("json").get_ref<const std::string&>());
         } catch (const CommandFailure& e) {
             saving->failed(e.what());
             throw;

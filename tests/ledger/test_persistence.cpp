@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <chrono>
 #include <fcntl.h>
 #include <map>
@@ -650,28 +652,66 @@ TEST_F(PersistenceTest, SaveKeepsTheLastGoodDistinctStateAsBackupWithItsTime) {
 // The owner's saves remember the text they wrote, so the next one keeps it as the backup without
 // parsing it; whatever else took the main entry's place meanwhile is still checked.
 TEST_F(PersistenceTest, RememberedSavesKeepTheirOwnTextAsBackupAndStillCheckAnyOther) {
-    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"", kMain}, // nothing changed the main entry between the saves
-        {kMain, kMain},
-        {kBackup, kBackup}, // another good state: checked and kept
-        {"[1,2,3]", std::nullopt},
-        {kHeldAsText, std::nullopt},
-        {"{oops", std::nullopt},
+    struct Case {
+        std::string between; // empty: nothing changed the main entry
+        bool otherConnection;
+        std::optional<std::string> backupAfter;
     };
-    for (const auto& [between, backupAfter] : cases) {
-        SCOPED_TRACE("main entry between the saves: " + (between.empty() ? "as written" : between));
+    const std::vector<Case> cases = {
+        {"", false, kMain},
+        {kMain, false, kMain},
+        {kBackup, false, kBackup}, // another good state: checked and kept
+        {"[1,2,3]", false, std::nullopt},
+        {kHeldAsText, false, std::nullopt},
+        {"{oops", false, std::nullopt},
+        // Another program on the same file.
+        {kBackup, true, kBackup},
+        {"{oops", true, std::nullopt},
+        {kHeldAsText, true, std::nullopt},
+    };
+    for (const auto& [between, otherConnection, backupAfter] : cases) {
+        SCOPED_TRACE("main entry between the saves: " + (between.empty() ? "as written" : between) +
+                     (otherConnection ? " (another connection)" : ""));
         fs::remove_all(dataDir());
         auto store = arrange(absent(), absent(), absent());
         SaveMemory memory;
         saveLedger(*store, &shell, kMain, memory);
         ASSERT_TRUE(memory.written);
         if (!between.empty()) {
-            ASSERT_TRUE(store->set(kStateKey, between));
+            if (otherConnection) {
+                LocalStore other(store->file());
+                ASSERT_TRUE(other.set(kStateKey, between));
+            } else {
+                ASSERT_TRUE(store->set(kStateKey, between));
+            }
         }
         saveLedger(*store, &shell, kNew, memory);
         EXPECT_EQ(entry(*store, kStateKey), kNew);
         EXPECT_EQ(entry(*store, kStateBackupKey), backupAfter);
     }
+}
+
+// Saves one after another with nothing in between: each previous state becomes the backup with
+// its own time, and the same text again writes nothing.
+TEST_F(PersistenceTest, RememberedSavesInARowKeepTheBackupOneStepBehind) {
+    auto store = arrange(absent(), absent(), absent());
+    SaveMemory memory;
+    const std::vector<std::string> states = {kMain, kNew, kBackup, kFile};
+    std::optional<std::string> previousAt;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        saveLedger(*store, &shell, states[i], memory);
+        EXPECT_EQ(entry(*store, kStateKey), states[i]);
+        EXPECT_EQ(entry(*store, kStateBackupKey), i == 0 ? std::nullopt : std::optional(states[i - 1]));
+        EXPECT_EQ(entry(*store, kStateBackupSavedAtKey), previousAt);
+        previousAt = entry(*store, kStateSavedAtKey);
+        ASSERT_TRUE(previousAt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    saveLedger(*store, &shell, kFile, memory);
+    EXPECT_EQ(entry(*store, kStateSavedAtKey), previousAt) << "the same text is not written again";
+    EXPECT_EQ(entry(*store, kStateBackupKey), kBackup);
+    EXPECT_EQ(test::readFile(dataDir() / kStateFileName), kFile);
 }
 
 // The load primes the memory only with a main entry it found good: a damaged one, replaced by the

@@ -260,6 +260,27 @@ TEST_F(LocalStoreTest, WriteMakesEveryChangeOrNone) {
     EXPECT_EQ(store.get("a").value, "12");
 }
 
+// The version moves with every write through the store and every commit of another connection,
+// and with nothing else.
+TEST_F(LocalStoreTest, TheVersionMovesOnlyWhenSomethingWrites) {
+    const auto file = path("localstore.sqlite3");
+    LocalStore store(file);
+    ASSERT_TRUE(store.set("a", "1"));
+    const auto before = store.version();
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(store.get("a").ok());
+    EXPECT_EQ(store.version(), before) << "reading";
+    ASSERT_TRUE(store.set("b", "2"));
+    const auto afterOwn = store.version();
+    EXPECT_NE(afterOwn, before) << "a write through the store";
+    {
+        LocalStore other(file);
+        ASSERT_TRUE(other.set("c", "3"));
+    }
+    EXPECT_NE(store.version(), afterOwn) << "a write through another connection";
+    EXPECT_FALSE(LocalStore(fs::path()).version()) << "a store that can't be used";
+}
+
 // An entry that another program (or a damaged disk) left with bytes that aren't UTF-8 reads as
 // those very bytes, so that its reader can tell it is damaged.
 TEST_F(LocalStoreTest, ReadsTheStoredBytesAsTheyAre) {
