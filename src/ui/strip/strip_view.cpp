@@ -107,11 +107,37 @@ void StripView::setContent(const StripContent& content) {
     layoutRow();
 }
 
+namespace {
+
+// The text with every digit made a 0: two totals of the same form have the same width in a font
+// whose digits are equally wide.
+std::string formOf(const std::string& text) {
+    std::string form = text;
+    for (char& c : form) {
+        if (c >= '0' && c <= '9') {
+            c = '0';
+        }
+    }
+    return form;
+}
+
+} // namespace
+
 bool StripView::replaceTotal(const std::string& total) {
     Run& run = runs_[timeRun_];
     const QString text = QString::fromStdString(total);
-    const double width = QFontMetricsF(run.font).horizontalAdvance(text);
-    if (width != run.width) {
+    if (!tabularDigits_) {
+        const QFontMetricsF metrics(run.font);
+        const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        tabularDigits_ = true;
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            tabularDigits_ = *tabularDigits_ && metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+        }
+    }
+    // Measuring shapes the text: once a second that is most of what the strip costs.
+    const bool sameWidth = *tabularDigits_ ? formOf(total) == formOf(content_.total)
+                                           : QFontMetricsF(run.font).horizontalAdvance(text) == run.width;
+    if (!sameWidth) {
         return false;
     }
     run.text.setText(text);
@@ -132,6 +158,7 @@ bool StripView::event(QEvent* event) {
 void StripView::layoutRow() {
     const ThemeTokens& tokens = themeOf(this);
     runs_.clear();
+    tabularDigits_.reset();
     double x = kPadLeft;
     double height = 0;
     auto add = [&](const QString& text, const QFont& font, const QColor& color) {

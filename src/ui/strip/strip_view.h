@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace chronar {
@@ -82,6 +83,9 @@ private:
     void updateSpokenText(const std::string& total);
 
     std::size_t timeRun_ = 0;
+    // Whether every digit of the time's font is as wide as the others (tabular digits): then a total
+    // of the same form ("1:23:45" after "1:23:44") has the same width without being measured.
+    std::optional<bool> tabularDigits_;
     StripContent content_;
     std::vector<Run> runs_;
     QSize size_{0, 0};
