@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -61,6 +62,14 @@ public:
     // Only these rectangles (logical pixels of the window) are drawn and take part in the desktop;
     // none shows the whole window again.
     virtual void setMask(const std::string& label, const std::vector<QRect>& rects) = 0;
+    // Has the window system itself paint the whole (masked) window in one opaque colour (0xAARRGGBB),
+    // without a repaint of the window's content; false where it can't, and the content must be
+    // painted. No colour ends it: the window shows only its content again.
+    virtual bool fillNatively(const std::string& label, std::optional<std::uint32_t> argb) {
+        (void)label;
+        (void)argb;
+        return false;
+    }
 
     virtual double scaleFactor(const std::string& label) const = 0;
     // Physical pixels. The windows have no frame, so outer and inner size agree.

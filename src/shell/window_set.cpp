@@ -149,6 +149,21 @@ void ShellWindows::setMask(const std::string& label, const std::vector<QRect>& r
     w.setMask(region);
 }
 
+bool ShellWindows::fillNatively(const std::string& label, std::optional<std::uint32_t> argb) {
+#if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
+    ShellWindow& w = require(label);
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && w.windowHandle() && (!argb || w.isVisible())) {
+        x11FillWindow(x11->connection(), static_cast<unsigned>(w.winId()), argb);
+        return true;
+    }
+#else
+    (void)label;
+    (void)argb;
+#endif
+    return false;
+}
+
 double ShellWindows::scaleFactor(const std::string& label) const {
     return require(label).devicePixelRatioF();
 }

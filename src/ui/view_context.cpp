@@ -139,6 +139,16 @@ void ViewWindow::setMask(const QRegion& region) {
     }
 }
 
+bool ViewWindow::fillNatively(const QColor& color) {
+    bool filled = false;
+    if (WindowOps* windows = ops()) {
+        const auto argb =
+            color.isValid() ? std::optional<std::uint32_t>(QColor(color.rgb()).rgba()) : std::nullopt;
+        ignoreFailure("window fill", [&] { filled = windows->fillNatively(label_, argb); });
+    }
+    return filled;
+}
+
 bool ViewWindow::compositing() const {
     bool composited = true;
     if (WindowOps* windows = ops()) {

@@ -61,6 +61,8 @@ public:
     std::optional<DisplayInfo> displayOfWindow() const;
     // Logical pixels of the window; an empty region shows the whole window.
     void setMask(const QRegion& region);
+    // The window system paints the whole window in the colour itself; false: paint it.
+    bool fillNatively(const QColor& color);
     // Whether translucent pixels blend with what lies below (outside the shell: yes).
     bool compositing() const;
 

@@ -337,6 +337,54 @@ TEST(Alert, WithoutACompositorTheBandChangesTwiceACycleWhereTheCurveCrossesItsMi
               AlertView::bandColor(QColor(255, 93, 93), 0.15));
 }
 
+// Where the window system can fill the window itself, a blink step sends it the band's colour and
+// the view paints nothing; hidden, the window is left without a colour of its own.
+TEST(Alert, WithoutACompositorTheWindowSystemFillsTheBandWhereItCan) {
+    test::FakeScheduler scheduler{1'797'328'800'000};
+    std::vector<QColor> fills;
+    AlertView::WindowHooks hooks;
+    hooks.place = []() -> QCoro::Task<void> { co_return; };
+    hooks.show = [] {};
+    hooks.hide = [] {};
+    hooks.setOpacity = [](double) {};
+    hooks.compositing = [] { return false; };
+    hooks.setMask = [](const QRegion&) {};
+    hooks.fill = [&](const QColor& color) {
+        fills.push_back(color);
+        return true;
+    };
+    AlertView view(scheduler, hooks);
+    applyTheme(&view, "dark");
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setState(LedgerState{});
+    scheduler.advance(350);
+    ASSERT_TRUE(view.shown());
+    ASSERT_TRUE(test::waitUntil([&] { return !fills.empty(); }, 1000));
+    QCoreApplication::processEvents();
+    PaintLog log;
+    view.installEventFilter(&log);
+    ASSERT_TRUE(test::waitUntil([&] { return fills.size() >= 3; }, 2000));
+    EXPECT_TRUE(log.rects.empty()) << "no repaint for a blink step";
+    const QColor dim = AlertView::bandColor(darkTheme().danger, 0.15);
+    const QColor bright = AlertView::bandColor(darkTheme().danger, 0.95);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(fills[i] == dim || fills[i] == bright) << fills[i].name().toStdString();
+        if (i > 0) {
+            EXPECT_NE(fills[i], fills[i - 1]) << "each step changes the level";
+        }
+    }
+    // A repaint (an expose) paints what the window system shows.
+    EXPECT_EQ(view.grab().toImage().pixelColor(3, 150).rgb(), fills.back().rgb());
+
+    LedgerState collectingAgain;
+    collectingAgain.requests = {request("T1", "active", 0)};
+    view.setState(collectingAgain);
+    ASSERT_FALSE(view.shown());
+    EXPECT_FALSE(fills.back().isValid()) << "no colour of its own once hidden";
+}
+
 // With a compositor the window is never cut and the frame has its glow.
 TEST(Alert, WithACompositorTheWholeWindowIsTranslucent) {
     test::FakeScheduler scheduler{1'797'328'800'000};

@@ -105,6 +105,10 @@ void AlertView::applyLook() {
         return;
     }
     masked_ = masked;
+    if (!masked_ && hooks_.fill) {
+        // Translucent again: no colour of the window system's own behind the content.
+        hooks_.fill(QColor());
+    }
     if (masked_) {
         hooks_.setOpacity(1.0);
         hooks_.setMask(bandRegion(size()));
@@ -131,6 +135,11 @@ void AlertView::turnOff() {
     blink_.stop();
     shown_ = false;
     hooks_.hide();
+    if (masked_ && hooks_.fill) {
+        // Shown again, perhaps with a compositor: nothing of the window system's own colour.
+        hooks_.fill(QColor());
+        bandOpacity_ = 1.0;
+    }
 }
 
 void AlertView::replace() {
@@ -156,8 +165,11 @@ void AlertView::blinkStep() {
     const double opacity = step.bright ? 0.95 : 0.15;
     if (opacity != bandOpacity_) {
         bandOpacity_ = opacity;
-        // Only the band is drawn at all; repaint just its four strips.
-        update(bandRegion(size()));
+        // Any later repaint (an expose) paints the same colour.
+        if (!hooks_.fill || !hooks_.fill(bandColor(themeOf(this).danger, bandOpacity_))) {
+            // Only the band is drawn at all; repaint just its four strips.
+            update(bandRegion(size()));
+        }
     }
     blink_.start(static_cast<int>(step.untilChangeMs));
 }
@@ -232,6 +244,7 @@ std::unique_ptr<QWidget> makeAlertView(ViewContext& context) {
         hooks.hide = [window]() mutable { window.hide(); };
         hooks.compositing = [window] { return window.compositing(); };
         hooks.setMask = [window](const QRegion& region) mutable { window.setMask(region); };
+        hooks.fill = [window](const QColor& color) mutable { return window.fillNatively(color); };
     }
     Page& page = context.page;
     auto view = std::make_unique<AlertView>(page.scheduler(), std::move(hooks));

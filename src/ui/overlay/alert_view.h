@@ -50,6 +50,10 @@ public:
         std::function<bool()> compositing;
         // Cuts the window down to the region (logical pixels); empty: the whole window.
         std::function<void(const QRegion&)> setMask;
+        // Has the window system paint the (masked) window in one colour without a repaint of the
+        // view; false where it can't. Without a compositor each blink step goes this way if it can:
+        // a few bytes to the X server instead of the band's pixels.
+        std::function<bool(const QColor&)> fill;
         // How often `compositing` is asked while the frame blinks.
         int compositingCheckMs = 5000;
     };
