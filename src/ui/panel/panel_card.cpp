@@ -103,6 +103,9 @@ public:
 
     explicit StatusDot(QWidget* parent) : QWidget(parent) {
         setFixedSize(14, 14);
+        // It paints the card's surface under itself, so a pulse step repaints the dot alone and
+        // not the card and everything else in its rectangle.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         pulse_.setInterval(kStepMs);
         pulse_.setTimerType(Qt::CoarseTimer);
         QObject::connect(&pulse_, &QTimer::timeout, this, [this] {
@@ -126,6 +129,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const ThemeTokens& t = themeOf(this);
         QPainter p(this);
+        p.fillRect(rect(), t.surfaceSolid);
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(opacity_);
         p.setPen(Qt::NoPen);

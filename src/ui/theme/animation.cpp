@@ -60,7 +60,9 @@ QEasingCurve cssEase() {
     return bezier(0.25, 0.1, 0.25, 1);
 }
 QEasingCurve cssEaseInOut() {
-    return bezier(0.42, 0, 0.58, 1);
+    // Asked on every step of an endless animation: made once.
+    static const QEasingCurve curve = bezier(0.42, 0, 0.58, 1);
+    return curve;
 }
 QEasingCurve cssEaseOut() {
     return bezier(0, 0, 0.58, 1);
