@@ -1,14 +1,13 @@
 #include "shell/shell_window.h"
 
 #include <QBackingStore>
-
-#include <utility>
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <utility>
 
 namespace chronar {
 

@@ -142,8 +142,8 @@ void ViewWindow::setMask(const QRegion& region) {
 bool ViewWindow::fillNatively(const QColor& color) {
     bool filled = false;
     if (WindowOps* windows = ops()) {
-        const auto argb =
-            color.isValid() ? std::optional<std::uint32_t>(QColor(color.rgb()).rgba()) : std::nullopt;
+        // rgb() is opaque: 0xffRRGGBB.
+        const auto argb = color.isValid() ? std::optional<std::uint32_t>(color.rgb()) : std::nullopt;
         ignoreFailure("window fill", [&] { filled = windows->fillNatively(label_, argb); });
     }
     return filled;

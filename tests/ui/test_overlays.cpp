@@ -185,6 +185,18 @@ struct AlertHarness {
                     [] { return true; }, [](const QRegion&) {}}};
 };
 
+// Hooks that do nothing, for a test to replace those it watches.
+AlertView::WindowHooks quietHooks(bool compositor) {
+    AlertView::WindowHooks hooks;
+    hooks.place = []() -> QCoro::Task<void> { co_return; };
+    hooks.show = [] {};
+    hooks.hide = [] {};
+    hooks.setOpacity = [](double) {};
+    hooks.compositing = [compositor] { return compositor; };
+    hooks.setMask = [](const QRegion&) {};
+    return hooks;
+}
+
 LedgerState collecting() {
     LedgerState s;
     s.requests = {request("T1", "active", 0)};
@@ -264,10 +276,7 @@ TEST(Alert, WithoutACompositorOnlyTheBandIsShownAndBlinksByRepainting) {
     bool compositor = false;
     std::vector<QRegion> masks;
     std::vector<double> opacities;
-    AlertView::WindowHooks hooks;
-    hooks.place = []() -> QCoro::Task<void> { co_return; };
-    hooks.show = [] {};
-    hooks.hide = [] {};
+    AlertView::WindowHooks hooks = quietHooks(false);
     hooks.setOpacity = [&](double opacity) { opacities.push_back(opacity); };
     hooks.compositing = [&] { return compositor; };
     hooks.compositingCheckMs = 500;
@@ -342,13 +351,7 @@ TEST(Alert, WithoutACompositorTheBandChangesTwiceACycleWhereTheCurveCrossesItsMi
 TEST(Alert, WithoutACompositorTheWindowSystemFillsTheBandWhereItCan) {
     test::FakeScheduler scheduler{1'797'328'800'000};
     std::vector<QColor> fills;
-    AlertView::WindowHooks hooks;
-    hooks.place = []() -> QCoro::Task<void> { co_return; };
-    hooks.show = [] {};
-    hooks.hide = [] {};
-    hooks.setOpacity = [](double) {};
-    hooks.compositing = [] { return false; };
-    hooks.setMask = [](const QRegion&) {};
+    AlertView::WindowHooks hooks = quietHooks(false);
     hooks.fill = [&](const QColor& color) {
         fills.push_back(color);
         return true;
@@ -389,12 +392,7 @@ TEST(Alert, WithoutACompositorTheWindowSystemFillsTheBandWhereItCan) {
 TEST(Alert, WithACompositorTheWholeWindowIsTranslucent) {
     test::FakeScheduler scheduler{1'797'328'800'000};
     std::vector<QRegion> masks;
-    AlertView::WindowHooks hooks;
-    hooks.place = []() -> QCoro::Task<void> { co_return; };
-    hooks.show = [] {};
-    hooks.hide = [] {};
-    hooks.setOpacity = [](double) {};
-    hooks.compositing = [] { return true; };
+    AlertView::WindowHooks hooks = quietHooks(true);
     hooks.setMask = [&](const QRegion& region) { masks.push_back(region); };
     AlertView view(scheduler, hooks);
     applyTheme(&view, "dark");
