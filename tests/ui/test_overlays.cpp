@@ -9,6 +9,8 @@
 
 #include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QStaticText>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,49 @@ TEST(Strip, ATickRepaintsOnlyTheTimeAndLooksLikeAFreshRow) {
     ASSERT_EQ(placements.size(), 1u);
     EXPECT_EQ(placements.back(), fresh.sizeHint());
     EXPECT_EQ(view.grab().toImage(), fresh.grab().toImage());
+}
+
+// The time's glyphs stand in for its static text: drawn the same, and after a swap of characters
+// the same as a run laid out for the new text.
+TEST(Strip, TimeGlyphsDrawLikeTheTextAndTakeANewTextOfTheSameForm) {
+    QFont font = monoFont(9.5, 600);
+    setLetterSpacingEm(font, 0.04);
+    const auto paint = [](const std::function<void(QPainter&)>& draw) {
+        QImage image(120, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::white);
+        draw(p);
+        return image;
+    };
+    const auto asText = [&](const QString& text) {
+        return paint([&](QPainter& p) {
+            QStaticText prepared(text);
+            prepared.setTextFormat(Qt::PlainText);
+            prepared.prepare(QTransform(), font);
+            p.setFont(font);
+            p.drawStaticText(QPointF(3, 2), prepared);
+        });
+    };
+    const auto asGlyphs = [&](const QGlyphRun& run) {
+        return paint([&](QPainter& p) { p.drawGlyphRun(QPointF(3, 2), run); });
+    };
+
+    std::optional<QGlyphRun> run = fixedPitchGlyphs(QStringLiteral("1:18:49"), font);
+    ASSERT_TRUE(run.has_value()) << "the time font is fixed-pitch with a glyph for every character";
+    EXPECT_EQ(asGlyphs(*run), asText(QStringLiteral("1:18:49")));
+    ASSERT_TRUE(swapCharacters(*run, QStringLiteral("1:20:00")));
+    EXPECT_EQ(asGlyphs(*run), asText(QStringLiteral("1:20:00")));
+    EXPECT_NE(asGlyphs(*run), asText(QStringLiteral("1:18:49")));
+
+    // Another length, or a character the font lacks, leaves the run as it was.
+    EXPECT_FALSE(swapCharacters(*run, QStringLiteral("10:20:00")));
+    EXPECT_FALSE(swapCharacters(*run, QString::fromUtf8("1:20:0\u4E2D")));
+    EXPECT_EQ(asGlyphs(*run), asText(QStringLiteral("1:20:00")));
+    // A proportional font is not laid out this way.
+    EXPECT_FALSE(fixedPitchGlyphs(QStringLiteral("1:18:49"), bodyFont(9.5, 600)).has_value());
 }
 
 namespace {

@@ -55,4 +55,28 @@ PanelContent panelContent(const LedgerState& state, const Json& appFields, std::
     return content;
 }
 
+namespace {
+
+PanelContent withoutTimes(PanelContent content) {
+    content.total.clear();
+    for (ShareSegment& segment : content.shares) {
+        segment.start = 0;
+        segment.width = 0;
+    }
+    for (PanelRow& row : content.rows) {
+        row.held.clear();
+        row.share.clear();
+    }
+    if (content.countdown) {
+        content.countdown->clear();
+    }
+    return content;
+}
+
+} // namespace
+
+bool sameLayout(const PanelContent& a, const PanelContent& b) {
+    return withoutTimes(a) == withoutTimes(b);
+}
+
 } // namespace chronar

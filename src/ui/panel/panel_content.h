@@ -85,6 +85,10 @@ struct PanelContent {
 
 PanelContent panelContent(const LedgerState& state, const Json& appFields, std::int64_t nowMs);
 
+// Whether two contents differ only in what changes as time passes (the times, the shares, the
+// countdown's text): then the card keeps its rows and its size.
+bool sameLayout(const PanelContent& a, const PanelContent& b);
+
 // round(held / total × 100), halves upward; 0 when the total is 0.
 long long sharePercent(double held, double total);
 

@@ -75,9 +75,25 @@ PanelView::PanelView(ViewContext& context, QWidget* parent)
         }
     });
 
+    // The panel is hidden most of the day. Hidden, it takes only what changes its rows or its size
+    // (so that it shows at its place at once); the times catch up as it shows, before its window is
+    // mapped.
+    const auto follow = [this](const auto&) {
+        if (!isVisible()) {
+            PanelContent next = currentContent();
+            if (sameLayout(next, card_->content())) {
+                stale_ = true;
+                return;
+            }
+            card_->setContent(next);
+            stale_ = false;
+            return;
+        }
+        refresh();
+    };
     refresh();
-    ledgerSubscription_ = page_.ledger().subscribe([this](const auto&) { refresh(); });
-    settingsSubscription_ = page_.settings().subscribe([this](const auto&) { refresh(); });
+    ledgerSubscription_ = page_.ledger().subscribe(follow);
+    settingsSubscription_ = page_.settings().subscribe(follow);
     placementEvents_ = window_.onPlacementEvents([this] { place(); });
     checkScheme();
     // First placement once the view sits in its window.
@@ -92,8 +108,20 @@ QSize PanelView::sizeHint() const {
     return card_->sizeHint();
 }
 
+void PanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) {
+        refresh();
+    }
+}
+
+PanelContent PanelView::currentContent() const {
+    return panelContent(page_.ledger().state(), page_.settings().current()["appFields"], nowMs());
+}
+
 void PanelView::refresh() {
-    card_->setContent(panelContent(page_.ledger().state(), page_.settings().current()["appFields"], nowMs()));
+    stale_ = false;
+    card_->setContent(currentContent());
 }
 
 void PanelView::refreshSignIn() {

@@ -45,8 +45,10 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    PanelContent currentContent() const;
     void refresh();
     void refreshSignIn();
     void cancelHide();
@@ -66,6 +68,7 @@ private:
     bool schemeBusy_ = false;
     std::optional<std::string> schemeError_;
     QSize placedSize_;
+    bool stale_ = false; // the ledger or settings changed while the panel was hidden
     ScopedSubscription ledgerSubscription_;
     ScopedSubscription settingsSubscription_;
     std::vector<EventBus::Subscription> placementEvents_;

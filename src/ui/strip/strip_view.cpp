@@ -7,10 +7,13 @@
 #include "shell/window_ops.h"
 #include "ui/widgets/theme_apply.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <cmath>
@@ -82,6 +85,35 @@ StripContent stripContent(const LedgerState& state, const nlohmann::ordered_json
     return content;
 }
 
+std::optional<QGlyphRun> fixedPitchGlyphs(const QString& text, const QFont& font) {
+    if (text.isEmpty() || !QFontInfo(font).fixedPitch()) {
+        return std::nullopt;
+    }
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1) {
+        return std::nullopt;
+    }
+    QGlyphRun run = runs.front();
+    // One glyph per character, each the font's own for it: nothing was substituted or joined.
+    if (run.glyphIndexes() != run.rawFont().glyphIndexesForString(text)) {
+        return std::nullopt;
+    }
+    return run;
+}
+
+bool swapCharacters(QGlyphRun& run, const QString& text) {
+    const QList<quint32> glyphs = run.rawFont().glyphIndexesForString(text);
+    if (glyphs.size() != run.glyphIndexes().size() || glyphs.contains(0)) {
+        return false;
+    }
+    run.setGlyphIndexes(glyphs);
+    return true;
+}
+
 StripView::~StripView() {
     if (cancelTopmostRefresh_) {
         cancelTopmostRefresh_();
@@ -140,8 +172,11 @@ bool StripView::replaceTotal(const std::string& total) {
     if (!sameWidth) {
         return false;
     }
-    run.text.setText(text);
-    run.text.prepare(QTransform(), run.font);
+    if (!*tabularDigits_ || !run.glyphs || !swapCharacters(*run.glyphs, text)) {
+        run.glyphs.reset();
+        run.text.setText(text);
+        run.text.prepare(QTransform(), run.font);
+    }
     content_.total = total;
     updateSpokenText(total);
     update(QRectF(run.x, 0, run.width, size_.height()).toAlignedRect());
@@ -161,13 +196,17 @@ void StripView::layoutRow() {
     tabularDigits_.reset();
     double x = kPadLeft;
     double height = 0;
-    auto add = [&](const QString& text, const QFont& font, const QColor& color) {
+    auto add = [&](const QString& text, const QFont& font, const QColor& color, bool ticks = false) {
         const QFontMetricsF metrics(font);
         const double width = metrics.horizontalAdvance(text);
+        std::optional<QGlyphRun> glyphs = ticks ? fixedPitchGlyphs(text, font) : std::nullopt;
         QStaticText prepared(text);
         prepared.setTextFormat(Qt::PlainText);
-        prepared.prepare(QTransform(), font);
-        runs_.push_back({std::move(prepared), font, color, x, width, metrics.height(), false, 0});
+        if (!glyphs) {
+            prepared.prepare(QTransform(), font);
+        }
+        runs_.push_back(
+            {std::move(prepared), std::move(glyphs), font, color, x, width, metrics.height(), false, 0});
         x += width;
         height = std::max(height, metrics.height());
     };
@@ -178,7 +217,7 @@ void StripView::layoutRow() {
         x += kTimeGap;
     }
     timeRun_ = runs_.size();
-    add(QString::fromStdString(content_.total), timeFont(), tokens.accent);
+    add(QString::fromStdString(content_.total), timeFont(), tokens.accent, true);
     if (content_.paused) {
         x += kTimeGap;
         add(QString::fromUtf8(kPauseMark), markFont(), tokens.danger);
@@ -197,7 +236,8 @@ void StripView::layoutRow() {
             }
             first = false;
             const QColor color = requestColor(item.colorIndex);
-            runs_.push_back({QStaticText(), QFont(), color, x, kDot, kDot, true, item.colorIndex});
+            runs_.push_back(
+                {QStaticText(), std::nullopt, QFont(), color, x, kDot, kDot, true, item.colorIndex});
             x += kDot;
             if (!item.text.empty()) {
                 x += kDotGap;
@@ -253,8 +293,13 @@ void StripView::paintEvent(QPaintEvent* event) {
             p.drawEllipse(QRectF(run.x, run.top, kDot, kDot));
             continue;
         }
-        p.setFont(run.font);
         p.setPen(run.color);
+        if (run.glyphs) {
+            // Laid out from the run's top left, like the static text.
+            p.drawGlyphRun(QPointF(run.x, run.top), *run.glyphs);
+            continue;
+        }
+        p.setFont(run.font);
         p.drawStaticText(QPointF(run.x, run.top), run.text);
     }
 }

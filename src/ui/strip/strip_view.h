@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
@@ -39,6 +40,14 @@ struct StripContent {
 };
 StripContent stripContent(const LedgerState& state, const nlohmann::ordered_json& stripFields);
 
+// A one-line text laid out in a fixed-pitch font with one glyph per character, or nothing when the
+// font shapes it otherwise (a fallback font, ligatures). Such a run can take another text of the
+// same form by swapping its glyph indexes (`swapCharacters`), without shaping it again.
+std::optional<QGlyphRun> fixedPitchGlyphs(const QString& text, const QFont& font);
+// Puts `text`'s glyphs in the run's places; false (the run unchanged) when the lengths differ or
+// the run's font lacks a character.
+bool swapCharacters(QGlyphRun& run, const QString& text);
+
 inline constexpr const char* kNoActiveRequestText = "žádný aktivní požadavek";
 
 class StripView : public QWidget {
@@ -66,6 +75,8 @@ protected:
 private:
     struct Run {
         QStaticText text; // keeps its shaped glyphs, so an unchanged run costs little to redraw
+        // The time's glyphs where its font allows: a tick swaps glyph indexes and shapes nothing.
+        std::optional<QGlyphRun> glyphs;
         QFont font;
         QColor color;
         double x = 0;

@@ -194,6 +194,53 @@ TEST(PanelHost, HidesAfterTheDelayUnlessTheMouseReturnsOrThePanelIsPinned) {
     }
 }
 
+// The panel is hidden most of the day: hidden, it takes new rows (it shows at its size at once) but
+// not the ticking times, which it shows from the moment it is shown again.
+TEST(PanelHost, AHiddenPanelTakesNewRowsButNotTheTicks) {
+    PanelHarness h("strip");
+    ViewContext context = makeViewContext(*h.page);
+    PanelView view(context);
+    test::settle();
+    ASSERT_TRUE(view.card()->content().rows.empty());
+
+    LedgerState state;
+    state.paused = false;
+    state.requests = {request("a", "active", 60), request("b", "active", 60)};
+    h.page->ledger().publish(state);
+    test::settle();
+    ASSERT_EQ(shares(view.card()->content()), (std::vector<std::string>{"50%", "50%"}));
+    const std::string total = view.card()->content().total;
+    h.scheduler.advance(3000);
+    test::settle();
+    EXPECT_EQ(view.card()->content().total, total) << "hidden, the times stand";
+
+    view.show();
+    const std::string shown = view.card()->content().total;
+    EXPECT_NE(shown, total) << "caught up as it shows, before it is painted";
+    h.scheduler.advance(3000);
+    test::settle();
+    EXPECT_NE(view.card()->content().total, shown) << "a shown panel follows the ticks";
+}
+
+TEST(PanelContent, SameLayoutIgnoresOnlyWhatTimeChanges) {
+    LedgerState state;
+    state.paused = false;
+    state.requests = {request("a", "active", 60), request("b", "active", 30)};
+    const PanelContent base = panelContent(state, defaultFieldList(), kNow);
+    LedgerState later = state;
+    later.requests[0].held = 3661;
+    EXPECT_TRUE(sameLayout(base, panelContent(later, defaultFieldList(), kNow)));
+    LedgerState paused = state;
+    paused.paused = true;
+    LedgerState more = state;
+    more.requests.push_back(request("c", "paused", 0));
+    LedgerState rowPaused = state;
+    rowPaused.requests[1].status = "paused";
+    for (const LedgerState* other : {&paused, &more, &rowPaused}) {
+        EXPECT_FALSE(sameLayout(base, panelContent(*other, defaultFieldList(), kNow)));
+    }
+}
+
 TEST(PanelHost, ActionsThatOpenAnotherWindowCloseThePanelAndClearThePin) {
     PanelHarness h("panel", Json{{"panelHideDelayMs", 2000}});
     ViewContext context = makeViewContext(*h.page);
