@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QImageReader>
 #include <QMenu>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include <stdexcept>
@@ -48,9 +50,17 @@ const std::vector<TrayItem>& trayMenuItems() {
 
 QIcon trayIcon() {
     initTrayResources();
+    // Read as PNG by name: a file of unknown kind would be offered to every image plugin first,
+    // loading them all (and their libraries) at start-up.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/tray/stopwatch-64.png"), QSize(64, 64));
-    icon.addFile(QStringLiteral(":/tray/stopwatch-128.png"), QSize(128, 128));
+    for (const QString& file :
+         {QStringLiteral(":/tray/stopwatch-64.png"), QStringLiteral(":/tray/stopwatch-128.png")}) {
+        QImageReader reader(file, "png");
+        reader.setAutoDetectImageFormat(false);
+        if (const QImage image = reader.read(); !image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
     return icon;
 }
 

@@ -123,7 +123,8 @@ StripView::~StripView() {
 StripView::StripView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Chronar"));
-    layoutRow();
+    // The row is laid out with its first content: the default one (paused, with the pause markers
+    // from a fallback font) would load fonts that a collecting strip never shows.
 }
 
 void StripView::setContent(const StripContent& content) {
@@ -184,7 +185,7 @@ bool StripView::replaceTotal(const std::string& total) {
 }
 
 bool StripView::event(QEvent* event) {
-    if (event->type() == themeChangedEventType()) {
+    if (event->type() == themeChangedEventType() && !runs_.empty()) {
         layoutRow();
     }
     return QWidget::event(event);

@@ -55,7 +55,7 @@ class StripView : public QWidget {
 public:
     explicit StripView(QWidget* parent = nullptr);
 
-    // Redraws only when what it shows changed.
+    // Redraws only when what it shows changed. The row has no size before its first content.
     void setContent(const StripContent& content);
     const StripContent& content() const { return content_; }
 

@@ -4,21 +4,28 @@
 #include "ui/widgets/app_style.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QWidget>
 
 namespace chronar {
 
 namespace {
 
-constexpr const char* kThemeProperty = "chronarTheme";
+// The widgets that wear a theme, with its tokens. Every paint looks its theme up, walking up from
+// the painted widget: a pointer table answers each step at once, where a property looked up by name
+// goes through every property of the widget's classes.
+QHash<const QWidget*, const ThemeTokens*>& themedRoots() {
+    static QHash<const QWidget*, const ThemeTokens*> roots;
+    return roots;
+}
 
 } // namespace
 
 const ThemeTokens& themeOf(const QWidget* widget) {
+    const auto& roots = themedRoots();
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant name = w->property(kThemeProperty);
-        if (name.isValid()) {
-            return themeTokens(name.toString().toStdString());
+        if (const auto found = roots.constFind(w); found != roots.cend()) {
+            return **found;
         }
     }
     return darkTheme();
@@ -59,7 +66,11 @@ void applyTheme(QWidget* root, const std::string& name) {
         return;
     }
     const ThemeTokens& tokens = themeTokens(name);
-    root->setProperty(kThemeProperty, QString::fromStdString(tokens.name));
+    auto& roots = themedRoots();
+    if (!roots.contains(root)) {
+        QObject::connect(root, &QObject::destroyed, [root] { themedRoots().remove(root); });
+    }
+    roots.insert(root, &tokens);
     // Style sheets are kept out of the theme: under one, Qt stops handing the palette down.
     installChronarStyle();
     root->setPalette(themePalette(tokens));
