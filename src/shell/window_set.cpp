@@ -241,7 +241,10 @@ bool ShellWindows::compositing() const {
 #if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
     // On X11 the compositing manager owns a selection; every other platform composites.
     if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        return x11CompositorRunning(x11->display());
+        if (!compositorWatch_) {
+            compositorWatch_ = std::make_unique<X11CompositorWatch>(x11->display(), x11->connection());
+        }
+        return compositorWatch_->running();
     }
 #endif
     return true;

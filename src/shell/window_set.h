@@ -20,6 +20,10 @@ class QScreen;
 
 namespace chronar {
 
+#ifndef Q_OS_MACOS
+class X11CompositorWatch;
+#endif
+
 class ShellWindows : public WindowOps {
 public:
     // Creates every window of `configs`, hidden, at its configured size and place. `bus` gets
@@ -75,6 +79,10 @@ private:
     // A monitor change arrives as a burst of screen signals; the pages hear of it once.
     QTimer displaysChangedTimer_;
     QObject screenWatch_;
+#ifndef Q_OS_MACOS
+    // X11: the compositing manager followed from the X server's notices, made when first asked.
+    mutable std::unique_ptr<X11CompositorWatch> compositorWatch_;
+#endif
 };
 
 } // namespace chronar

@@ -75,5 +75,17 @@ TEST(AlertFrame, TheWindowUnderneathShowsThroughWithAndWithoutACompositor) {
     const QRgb band = display.screenshot().pixel(3, 540);
     EXPECT_GT(qRed(band), qRed(kWindowColour) + 20) << describe(band);
     EXPECT_LT(qBlue(band), qBlue(kWindowColour)) << describe(band);
+
+    // The compositor goes: the frame is the opaque band again, and the window keeps its colour
+    // where the glow was.
+    ASSERT_TRUE(display.stopClient("xcompmgr"));
+    const bool masked = test::waitUntil(
+        [&] {
+            shot = display.screenshot();
+            return !shot.isNull() && shot.pixel(30, 540) == kWindowColour && reddish(shot.pixel(3, 540));
+        },
+        15000);
+    EXPECT_TRUE(masked) << "near the edge: " << describe(shot.pixel(30, 540))
+                        << ", the band: " << describe(shot.pixel(3, 540));
     EXPECT_TRUE(chronar.stop());
 }

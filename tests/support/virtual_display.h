@@ -109,6 +109,18 @@ public:
         return started;
     }
 
+    // Ends the clients started with `program`; false when none was running.
+    bool stopClient(const QString& program) {
+        bool stopped = false;
+        for (auto& client : clients_) {
+            if (client->program() == program && client->state() != QProcess::NotRunning) {
+                stop(*client);
+                stopped = true;
+            }
+        }
+        return stopped;
+    }
+
     // The whole screen as the user sees it; a null image when it could not be taken.
     QImage screenshot() const {
         const auto png = run(QStringLiteral("import"),

@@ -1,8 +1,12 @@
 #include "shell/platform/x11_compositor.h"
 
+#include <QCoreApplication>
+
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace chronar {
@@ -15,6 +19,61 @@ bool x11CompositorRunning(void* opaque) {
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
     const Atom selection = XInternAtom(display, name.c_str(), False);
     return selection != None && XGetSelectionOwner(display, selection) != None;
+}
+
+X11CompositorWatch::X11CompositorWatch(void* display, void* connection) : display_(display) {
+    auto* xlib = static_cast<Display*>(display);
+    auto* xcb = static_cast<xcb_connection_t*>(connection);
+    if (!xlib || !xcb) {
+        return;
+    }
+    const int screen = DefaultScreen(xlib);
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    selection_ = XInternAtom(xlib, name.c_str(), False);
+    running_ = selection_ != None && XGetSelectionOwner(xlib, selection_) != None;
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(xcb, &xcb_xfixes_id);
+    if (selection_ == None || !xfixes || !xfixes->present) {
+        return;
+    }
+    // The version has to be agreed before any other XFixes request of this client.
+    std::free(xcb_xfixes_query_version_reply(
+        xcb, xcb_xfixes_query_version(xcb, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    xcb_xfixes_select_selection_input(xcb, static_cast<xcb_window_t>(RootWindow(xlib, screen)), selection_,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(xcb);
+    // The owner may have changed between the question and the selection of its notices.
+    running_ = XGetSelectionOwner(xlib, selection_) != None;
+    notifyEvent_ = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11CompositorWatch::~X11CompositorWatch() {
+    if (notifyEvent_ >= 0 && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+}
+
+bool X11CompositorWatch::running() const {
+    if (notifyEvent_ < 0) {
+        return x11CompositorRunning(display_);
+    }
+    return running_;
+}
+
+bool X11CompositorWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == notifyEvent_) {
+        const auto* notice = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notice->selection == selection_) {
+            running_ = notice->owner != XCB_NONE;
+        }
+    }
+    return false;
 }
 
 void x11FillWindow(void* opaque, unsigned window, std::optional<std::uint32_t> argb) {
