@@ -123,8 +123,8 @@ StripView::~StripView() {
 StripView::StripView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Chronar"));
-    // The row is laid out with its first content: the default one (paused, with the pause markers
-    // from a fallback font) would load fonts that a collecting strip never shows.
+    // The row is laid out with its first content: the default one (paused, with its pause marks,
+    // which the time's font may lack) would load fonts that a collecting strip never shows.
 }
 
 void StripView::setContent(const StripContent& content) {
