@@ -50,17 +50,21 @@ std::string mainWindowTitle(const std::string& version, const std::string& userN
 
 std::vector<ArchiveGroup> archiveGroups(const std::vector<HistoryEntry>& history, const Json& appFields,
                                         std::string_view today, std::size_t maxGroups) {
-    // The oldest day kept: only the entries of the newest days are made into rows' texts.
-    std::set<std::string_view, std::greater<>> days;
-    for (const HistoryEntry& entry : history) {
-        days.insert(entry.completedDate);
-    }
     if (maxGroups == 0) {
         return {};
     }
-    const std::string_view oldest = days.size() > maxGroups
-                                        ? *std::next(days.begin(), static_cast<std::ptrdiff_t>(maxGroups - 1))
-                                        : std::string_view();
+    // The oldest day kept: only the entries of the newest days are made into rows' texts. There are
+    // no more days than entries, so without a limit below that every day is kept.
+    std::string_view oldest;
+    if (maxGroups < history.size()) {
+        std::set<std::string_view, std::greater<>> days;
+        for (const HistoryEntry& entry : history) {
+            days.insert(entry.completedDate);
+        }
+        if (days.size() > maxGroups) {
+            oldest = *std::next(days.begin(), static_cast<std::ptrdiff_t>(maxGroups - 1));
+        }
+    }
     std::map<std::string, ArchiveGroup, std::greater<>> byDate;
     for (const HistoryEntry& entry : history) {
         if (std::string_view(entry.completedDate) < oldest) {

@@ -59,8 +59,7 @@ AnimationFrame animationFrame(AnimationName name, double progress, const QEasing
 QEasingCurve cssEase() {
     return bezier(0.25, 0.1, 0.25, 1);
 }
-QEasingCurve cssEaseInOut() {
-    // Asked on every step of an endless animation: made once.
+const QEasingCurve& cssEaseInOut() {
     static const QEasingCurve curve = bezier(0.42, 0, 0.58, 1);
     return curve;
 }

@@ -33,9 +33,10 @@ struct AnimationFrame {
 AnimationFrame animationFrame(AnimationName name, double progress,
                               const QEasingCurve& easing = QEasingCurve());
 
-// CSS timing functions.
+// CSS timing functions. The ease-in-out one is asked on every step of the endless animations, so
+// it is made once and lent out (a QEasingCurve copy allocates).
 QEasingCurve cssEase();
-QEasingCurve cssEaseInOut();
+const QEasingCurve& cssEaseInOut();
 QEasingCurve cssEaseOut();
 
 inline constexpr int kEndless = -1;
