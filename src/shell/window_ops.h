@@ -56,6 +56,13 @@ public:
     virtual bool isVisible(const std::string& label) const = 0;
     // Turning it off and on again brings the window to the front of the floating level.
     virtual void setAlwaysOnTop(const std::string& label, bool on) = 0;
+    // Whether the visible windows among these lie above every other shown window, in this order
+    // (the last on top), so that bringing each to the front in turn would change nothing; false
+    // when the window system can't tell.
+    virtual bool onTopInOrder(const std::vector<std::string>& labels) const {
+        (void)labels;
+        return false;
+    }
     // Clicks and hovering pass through the window to whatever lies below.
     virtual void setIgnoreCursorEvents(const std::string& label, bool ignore) = 0;
     virtual void setTitle(const std::string& label, const std::string& title) = 0;
@@ -109,7 +116,7 @@ inline const std::vector<std::string>& overlayLabels() {
 }
 
 // Turns always-on-top off and on again for each overlay that exists, so each comes to the front of
-// the floating level; failures are ignored.
+// the floating level, unless they lie on top in that order already; failures are ignored.
 void reassertTopmost(WindowOps& windows);
 
 } // namespace chronar

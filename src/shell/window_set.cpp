@@ -13,6 +13,7 @@
 
 #ifndef Q_OS_MACOS
 #include "shell/platform/x11_compositor.h"
+#include "shell/platform/x11_stacking.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #endif
@@ -126,6 +127,32 @@ bool ShellWindows::isVisible(const std::string& label) const {
 
 void ShellWindows::setAlwaysOnTop(const std::string& label, bool on) {
     require(label).setAlwaysOnTop(on);
+}
+
+bool ShellWindows::onTopInOrder(const std::vector<std::string>& labels) const {
+#if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11) {
+        return false;
+    }
+    std::vector<unsigned> ours;
+    for (const auto& label : labels) {
+        if (const ShellWindow* w = window(label); w && w->isVisible() && w->windowHandle()) {
+            ours.push_back(static_cast<unsigned>(w->winId()));
+        }
+    }
+    // The program's hidden windows are unmapped: lying above the overlays, they hide nothing.
+    std::vector<unsigned> hidden;
+    for (const QWindow* w : QGuiApplication::allWindows()) {
+        if (w->handle() && !w->isVisible()) {
+            hidden.push_back(static_cast<unsigned>(w->winId()));
+        }
+    }
+    return x11StackedOnTop(x11->connection(), x11DefaultRoot(x11->display()), ours, hidden);
+#else
+    (void)labels;
+    return false;
+#endif
 }
 
 void ShellWindows::setIgnoreCursorEvents(const std::string& label, bool ignore) {

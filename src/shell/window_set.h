@@ -46,6 +46,7 @@ public:
     void close(const std::string& label) override;
     bool isVisible(const std::string& label) const override;
     void setAlwaysOnTop(const std::string& label, bool on) override;
+    bool onTopInOrder(const std::vector<std::string>& labels) const override;
     void setIgnoreCursorEvents(const std::string& label, bool ignore) override;
     void setTitle(const std::string& label, const std::string& title) override;
     void setMask(const std::string& label, const std::vector<QRect>& rects) override;

@@ -479,4 +479,10 @@ TEST(ReassertTopmost, TurnsEachOverlayOffAndOnInOrder) {
     reassertTopmost(ops);
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"strip top off", "strip top on", "hotspot top off",
                                                    "hotspot top on", "alert top off", "alert top on"}));
+
+    // Where they lie on top in order already, nothing is asked of them.
+    ops.calls.clear();
+    ops.overlaysOnTop = true;
+    reassertTopmost(ops);
+    EXPECT_TRUE(ops.calls.empty());
 }

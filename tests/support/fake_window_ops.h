@@ -61,6 +61,8 @@ public:
     // "label op args", in call order.
     std::vector<std::string> calls;
     bool compositor = true;
+    // What onTopInOrder answers.
+    bool overlaysOnTop = false;
     std::map<std::string, std::function<void()>> closeHandlers;
 
     Window& at(const std::string& label) {
@@ -107,6 +109,7 @@ public:
             rects;
     }
     bool compositing() const override { return compositor; }
+    bool onTopInOrder(const std::vector<std::string>&) const override { return overlaysOnTop; }
     bool isVisible(const std::string& label) const override { return at(label).visible; }
     void setAlwaysOnTop(const std::string& label, bool on) override {
         record(label, on ? "top on" : "top off").onTop = on;
