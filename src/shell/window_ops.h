@@ -9,13 +9,16 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+class QImage;
 class QObject;
 
 namespace chronar {
@@ -39,6 +42,18 @@ public:
 };
 
 enum class WindowEvent { Moved, Resized };
+
+// A small animation's pictures kept by the window system for one window: handed over once, then
+// each step shows one of them at a place in the window without a repaint of the window's content.
+class NativeFrames {
+public:
+    virtual ~NativeFrames() = default;
+    // `at`: physical pixels of the window.
+    virtual void show(std::size_t index, QPoint at) = 0;
+};
+
+// Makes a window's NativeFrames from the pictures; null where the window system can't keep them.
+using NativeFramesMaker = std::function<std::unique_ptr<NativeFrames>(const std::vector<QImage>& frames)>;
 
 class WindowOps {
 public:
@@ -76,6 +91,15 @@ public:
         (void)label;
         (void)argb;
         return false;
+    }
+
+    // Pictures of one size (physical pixels) for the window, kept by the window system; null where
+    // it can't keep them, and the content must be painted instead.
+    virtual std::unique_ptr<NativeFrames> nativeFrames(const std::string& label,
+                                                       const std::vector<QImage>& frames) {
+        (void)label;
+        (void)frames;
+        return nullptr;
     }
 
     virtual double scaleFactor(const std::string& label) const = 0;

@@ -13,6 +13,7 @@
 
 #ifndef Q_OS_MACOS
 #include "shell/platform/x11_compositor.h"
+#include "shell/platform/x11_frames.h"
 #include "shell/platform/x11_stacking.h"
 
 #include <QtGui/qguiapplication_platform.h>
@@ -189,6 +190,21 @@ bool ShellWindows::fillNatively(const std::string& label, std::optional<std::uin
     (void)argb;
 #endif
     return false;
+}
+
+std::unique_ptr<NativeFrames> ShellWindows::nativeFrames(const std::string& label,
+                                                         const std::vector<QImage>& frames) {
+#if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
+    ShellWindow& w = require(label);
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && w.windowHandle()) {
+        return X11Frames::make(x11->connection(), static_cast<unsigned>(w.winId()), frames);
+    }
+#else
+    (void)label;
+    (void)frames;
+#endif
+    return nullptr;
 }
 
 double ShellWindows::scaleFactor(const std::string& label) const {

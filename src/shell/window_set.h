@@ -51,6 +51,8 @@ public:
     void setTitle(const std::string& label, const std::string& title) override;
     void setMask(const std::string& label, const std::vector<QRect>& rects) override;
     bool fillNatively(const std::string& label, std::optional<std::uint32_t> argb) override;
+    std::unique_ptr<NativeFrames> nativeFrames(const std::string& label,
+                                               const std::vector<QImage>& frames) override;
     double scaleFactor(const std::string& label) const override;
     QPoint outerPosition(const std::string& label) const override;
     QSize outerSize(const std::string& label) const override;

@@ -149,6 +149,14 @@ bool ViewWindow::fillNatively(const QColor& color) {
     return filled;
 }
 
+std::unique_ptr<NativeFrames> ViewWindow::nativeFrames(const std::vector<QImage>& frames) const {
+    std::unique_ptr<NativeFrames> made;
+    if (WindowOps* windows = ops()) {
+        ignoreFailure("native frames", [&] { made = windows->nativeFrames(label_, frames); });
+    }
+    return made;
+}
+
 bool ViewWindow::compositing() const {
     bool composited = true;
     if (WindowOps* windows = ops()) {

@@ -63,6 +63,8 @@ public:
     void setMask(const QRegion& region);
     // The window system paints the whole window in the colour itself; false: paint it.
     bool fillNatively(const QColor& color);
+    // A small animation's pictures kept by the window system for this window; null where it can't.
+    std::unique_ptr<NativeFrames> nativeFrames(const std::vector<QImage>& frames) const;
     // Whether translucent pixels blend with what lies below (outside the shell: yes).
     bool compositing() const;
 

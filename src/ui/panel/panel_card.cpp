@@ -95,11 +95,14 @@ protected:
 };
 
 // The status dot: 8 x 8 in the status colour with a 3 px ring, pulsing while time is collected.
-// The pulse steps 10 times a second on a coarse timer, and only while the dot can be seen: each step
-// is a repaint, and a repaint costs about as much as the tick itself.
+// The pulse steps 10 times a second on a coarse timer, 16 steps a cycle, and only while the dot can
+// be seen. A repaint through the window's picture costs about as much as the tick itself, so where
+// the window system keeps pictures of the 16 steps, a step only asks it to show the next one; the
+// dot paints itself the same way whenever it is repainted for another reason.
 class PanelCard::StatusDot : public QWidget {
 public:
     static constexpr int kStepMs = 100;
+    static constexpr int kSteps = kPulseMs / kStepMs;
 
     explicit StatusDot(QWidget* parent) : QWidget(parent) {
         setFixedSize(14, 14);
@@ -109,10 +112,16 @@ public:
         pulse_.setInterval(kStepMs);
         pulse_.setTimerType(Qt::CoarseTimer);
         QObject::connect(&pulse_, &QTimer::timeout, this, [this] {
-            const double progress =
-                static_cast<double>(clock_.elapsed() % kPulseMs) / static_cast<double>(kPulseMs);
-            opacity_ = animationFrame(AnimationName::Pulse, progress, cssEaseInOut()).opacity;
-            update();
+            const int step =
+                static_cast<int>(std::lround(static_cast<double>(clock_.elapsed()) / kStepMs)) % kSteps;
+            if (step == step_) {
+                return;
+            }
+            step_ = step;
+            opacity_ = opacityAt(step);
+            if (!showNatively()) {
+                update();
+            }
         });
     }
     void set(ColorRole color, bool paused) {
@@ -124,32 +133,95 @@ public:
         syncPulse();
         update();
     }
+    void setNativeFrames(NativeFramesMaker make) {
+        makeFrames_ = std::move(make);
+        frames_.reset();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const ThemeTokens& t = themeOf(this);
         QPainter p(this);
+        paintDot(p, opacity_);
+    }
+    void showEvent(QShowEvent*) override { syncPulse(); }
+    void hideEvent(QHideEvent*) override { syncPulse(); }
+
+private:
+    // What the window system's pictures were drawn for.
+    struct Look {
+        ColorRole color;
+        bool paused;
+        const ThemeTokens* theme;
+        qreal dpr;
+        WId window;
+        bool operator==(const Look&) const = default;
+    };
+
+    static double opacityAt(int step) {
+        return animationFrame(AnimationName::Pulse, static_cast<double>(step) / kSteps, cssEaseInOut())
+            .opacity;
+    }
+
+    void paintDot(QPainter& p, double opacity) const {
+        const ThemeTokens& t = themeOf(this);
         p.fillRect(rect(), t.surfaceSolid);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(opacity_);
+        p.setOpacity(opacity);
         p.setPen(Qt::NoPen);
         p.setBrush(paused_ ? fixed::pausedRing() : t.accentDim);
         p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         p.setBrush(t.color(color_));
         p.drawEllipse(QRectF(3, 3, 8, 8));
     }
-    void showEvent(QShowEvent*) override { syncPulse(); }
-    void hideEvent(QHideEvent*) override { syncPulse(); }
 
-private:
+    // Shows the step through the window system's pictures; false where the dot must be repainted:
+    // no pictures to be had, a scale that isn't whole, the card fading in, something over the dot.
+    bool showNatively() {
+        if (!makeFrames_) {
+            return false;
+        }
+        QWidget* top = window();
+        const qreal dpr = devicePixelRatioF();
+        if (!top->windowHandle() || dpr != std::round(dpr) || visibleRegion() != QRegion(rect())) {
+            return false;
+        }
+        for (const QWidget* w = this; w; w = w->parentWidget()) {
+            if (w->graphicsEffect()) {
+                return false;
+            }
+        }
+        const Look look{color_, paused_, &themeOf(this), dpr, top->winId()};
+        if (!frames_ || look != framesLook_) {
+            std::vector<QImage> frames;
+            for (int step = 0; step < kSteps; ++step) {
+                QImage frame(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+                frame.setDevicePixelRatio(dpr);
+                QPainter p(&frame);
+                paintDot(p, opacityAt(step));
+                p.end();
+                frames.push_back(std::move(frame));
+            }
+            frames_ = makeFrames_(frames);
+            framesLook_ = look;
+            if (!frames_) {
+                makeFrames_ = nullptr; // never to be had: repaint from now on
+                return false;
+            }
+        }
+        frames_->show(static_cast<std::size_t>(step_), mapTo(top, QPoint()) * dpr);
+        return true;
+    }
+
     // A hidden panel costs nothing: the pulse runs only while the dot is on screen.
     void syncPulse() {
         const bool want = !paused_ && isVisible();
         if (want && !pulse_.isActive()) {
             clock_.start();
+            step_ = 0;
             pulse_.start();
         } else if (!want && pulse_.isActive()) {
             pulse_.stop();
+            step_ = 0;
             opacity_ = 1;
             update();
         }
@@ -157,9 +229,13 @@ private:
 
     ColorRole color_ = ColorRole::Danger;
     bool paused_ = true;
+    int step_ = 0;
     double opacity_ = 1;
     QTimer pulse_;
     QElapsedTimer clock_;
+    NativeFramesMaker makeFrames_;
+    std::unique_ptr<NativeFrames> frames_;
+    Look framesLook_{};
 };
 
 // The mini share bar: 8 px high, radius 4, one segment per open request.
@@ -434,6 +510,10 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
 }
 
 PanelCard::~PanelCard() = default;
+
+void PanelCard::setNativeFrames(NativeFramesMaker make) {
+    dot_->setNativeFrames(std::move(make));
+}
 
 void PanelCard::setContent(const PanelContent& content) {
     if (hasContent_ && content == content_) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/command_surface.h"
+#include "shell/window_ops.h"
 #include "ui/panel/panel_content.h"
 
 #include <QPixmap>
@@ -64,6 +65,9 @@ public:
     void setSignIn(std::optional<bool> loggedIn, bool busy, const std::optional<std::string>& error);
     // `registered` none or true: no prompt.
     void setScheme(std::optional<bool> registered, bool busy, const std::optional<std::string>& error);
+    // Where the window system can keep the status dot's pictures, its pulse shows them instead of
+    // repainting the dot at every step.
+    void setNativeFrames(NativeFramesMaker make);
     // Where the update banner goes.
     QVBoxLayout* bannerSlot() const { return banner_; }
 

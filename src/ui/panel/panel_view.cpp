@@ -57,6 +57,8 @@ PanelView::PanelView(ViewContext& context, QWidget* parent)
     const std::string brixBase = server_ ? server_->config().brixWebBase : std::string();
     card_ = new PanelCard(std::move(actions), page_.commands(), brixBase, this);
     column->addWidget(card_);
+    card_->setNativeFrames(
+        [window = window_](const std::vector<QImage>& frames) { return window.nativeFrames(frames); });
     // The update banner: the card's column keeps 11 px between its parts, the banner 3 more.
     updates_ =
         new UpdateTracker(updateSourceOf(context), &page_.scheduler(), UpdateTracker::kCheckPeriodMs, this);

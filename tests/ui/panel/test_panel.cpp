@@ -544,6 +544,81 @@ TEST(PanelCard, ATickRepaintsNoButton) {
     EXPECT_TRUE(totalRepainted) << "the new total was drawn";
 }
 
+namespace {
+
+// Pictures handed to the window system, and the steps it was asked to show.
+struct FakeFrames {
+    std::vector<QImage> frames;
+    std::vector<std::pair<std::size_t, QPoint>> shown;
+    bool refuse = false;
+};
+
+class RecordingFrames : public NativeFrames {
+public:
+    explicit RecordingFrames(FakeFrames& log) : log_(log) {}
+    void show(std::size_t index, QPoint at) override { log_.shown.emplace_back(index, at); }
+
+private:
+    FakeFrames& log_;
+};
+
+} // namespace
+
+// The pulse shows the window system's pictures without repainting anything, and each picture is
+// exactly what the dot paints at that step, where it lies; where none can be kept, it repaints.
+TEST(PanelCard, ThePulseShowsKeptPicturesOfTheDot) {
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "no pictures kept" : "pictures kept");
+        PanelCard card({}, nullptr, "");
+        applyTheme(&card, "light");
+        FakeFrames log;
+        log.refuse = refuse;
+        card.setNativeFrames([&log](const std::vector<QImage>& frames) -> std::unique_ptr<NativeFrames> {
+            log.frames = frames;
+            return log.refuse ? nullptr : std::make_unique<RecordingFrames>(log);
+        });
+        LedgerState state;
+        state.requests = {request("a", "active", 60)};
+        card.setContent(panelContent(state, defaultFieldList(), kNow));
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card.graphicsEffect() == nullptr; }));
+        test::settle();
+
+        PaintSpy spy;
+        for (QWidget* w : card.findChildren<QWidget*>()) {
+            w->installEventFilter(&spy);
+        }
+        if (refuse) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.painted.empty(); }, 2000))
+                << "the dot is repainted";
+            EXPECT_EQ(log.frames.size(), 16u);
+            log.frames.clear();
+            QTest::qWait(300);
+            EXPECT_TRUE(log.frames.empty()) << "not asked again at every step";
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.shown.size() >= 3; }, 2000));
+        test::settle();
+        EXPECT_TRUE(spy.painted.empty()) << "a step repaints nothing";
+        ASSERT_EQ(log.frames.size(), 16u);
+        // The steps go round the cycle.
+        for (std::size_t i = 1; i < log.shown.size(); ++i) {
+            EXPECT_NE(log.shown[i].first, log.shown[i - 1].first);
+            EXPECT_LT(log.shown[i].first, 16u);
+        }
+        // A repaint now draws the dot as the last step showed it.
+        const auto [index, at] = log.shown.back();
+        const QImage& frame = log.frames[index];
+        const qreal dpr = card.devicePixelRatioF();
+        const QImage painted =
+            card.grab(QRect(at / dpr, frame.size() / dpr)).toImage().convertToFormat(frame.format());
+        EXPECT_EQ(painted, frame) << "step " << index;
+        // The pictures differ: the dot fades and comes back.
+        EXPECT_NE(log.frames[0], log.frames[8]);
+    }
+}
+
 TEST(PanelCard, RowsAddedLaterFollowTheCardsThemeWhenItChanges) {
     PanelCard card(PanelActions{}, nullptr, std::string(), nullptr);
     applyTheme(&card, "light");

@@ -1,6 +1,7 @@
-// The stacking order as the X server keeps it, on an Xvfb of the test's own with no window manager:
-// the question itself on plain windows, then the program's overlays brought back on top only when
-// something lies above them.
+// The X11 pieces on an Xvfb of the test's own with no window manager: the stacking order (the
+// question itself on plain windows, then the program's overlays brought back on top only when
+// something lies above them) and the pictures the server keeps for a window.
+#include "shell/platform/x11_frames.h"
 #include "shell/platform/x11_stacking.h"
 #include "shell/window_config.h"
 #include "shell/window_ops.h"
@@ -50,6 +51,24 @@ public:
         return id;
     }
 
+    // The window's pixels (0xRRGGBB) in that rectangle, row by row.
+    std::vector<std::uint32_t> pixels(unsigned window, QRect r) const {
+        const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+            xcb_get_image_reply(connection_,
+                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, r.x(), r.y(),
+                                              r.width(), r.height(), ~0u),
+                                nullptr),
+            &std::free);
+        std::vector<std::uint32_t> out;
+        if (image) {
+            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+            for (int i = 0; i < r.width() * r.height(); ++i) {
+                out.push_back(data[i] & 0xffffff);
+            }
+        }
+        return out;
+    }
+
     // Everything asked so far is done by the server.
     void sync() const {
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
@@ -90,6 +109,38 @@ TEST(X11Stacking, TellsWhetherWindowsLieOnTopInOrder) {
         EXPECT_EQ(x11StackedOnTop(x.connection(), x.root(), k.ours, k.passable), k.onTop) << k.what;
     }
     EXPECT_FALSE(x11StackedOnTop(x.connection(), 0, {c}, {unmapped})) << "no root";
+}
+
+TEST(X11Frames, ShowsTheKeptPictureAsked) {
+    OtherClient x;
+    const unsigned window = x.window();
+    const QSize size(4, 3);
+    std::vector<QImage> frames;
+    for (const QColor colour : {QColor(200, 0, 0), QColor(0, 0, 255)}) {
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(colour);
+        frame.setPixelColor(0, 0, QColor(0, 128, 0)); // the rows must not come out shifted
+        frames.push_back(frame);
+    }
+    auto kept = X11Frames::make(x.connection(), window, frames);
+    ASSERT_TRUE(kept);
+    const QRect place(QPoint(10, 5), size);
+    const auto expected = [&](std::uint32_t colour) {
+        std::vector<std::uint32_t> out(12, colour);
+        out[0] = 0x008000;
+        return out;
+    };
+    kept->show(1, place.topLeft());
+    EXPECT_EQ(x.pixels(window, place), expected(0x0000ff));
+    kept->show(0, place.topLeft());
+    EXPECT_EQ(x.pixels(window, place), expected(0xc80000));
+    kept->show(2, place.topLeft()); // no such picture: nothing happens
+    EXPECT_EQ(x.pixels(window, place), expected(0xc80000));
+    EXPECT_NE(x.pixels(window, QRect(0, 0, 1, 1)), std::vector<std::uint32_t>{0xc80000}) << "only there";
+
+    frames[1] = QImage(QSize(5, 3), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_FALSE(X11Frames::make(x.connection(), window, frames)) << "pictures of different sizes";
+    EXPECT_FALSE(X11Frames::make(x.connection(), window, {})) << "no pictures";
 }
 
 TEST(X11Stacking, OverlaysAreRaisedOnlyWhenSomethingLiesAbove) {
