@@ -25,6 +25,12 @@ constexpr int kBusyTimeoutMs = 250;
 // SQLite's result codes for a file that is malformed or not a database at all. Busy, locked, full,
 // read-only and input/output errors are not damage: they pass, and the file is left alone.
 constexpr int kSqliteCorrupt = 11;
+// Large pages: the ledger is one entry of megabytes, read and written whole, and SQLite moves a page
+// per call to the system. With 4 KiB pages a save of a long ledger (the main entry and its backup
+// into the log, then again into the file) took thousands of calls. The log is folded into the file
+// after as many bytes as with SQLite's default (1000 pages of 4 KiB).
+constexpr int kPageSize = 65536;
+constexpr int kCheckpointPages = 64;
 constexpr int kSqliteNotADatabase = 26;
 
 bool damaged(const QSqlError& error) {
@@ -138,7 +144,11 @@ std::optional<LocalStore::Failure> LocalStore::open() {
         // WAL keeps readers and the writer out of each other's way and survives crashes.
         // The entries are read once and written whole: a page cache as large as the ledger would
         // only keep a second copy of it in memory all day.
+        if (!failure) {
+            usePageSize(q);
+        }
         if (!failure && (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+                         !q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kCheckpointPages)) ||
                          !q.exec(QStringLiteral("PRAGMA cache_size=-256")) ||
                          !q.exec(QStringLiteral(
                              "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)")))) {
@@ -150,6 +160,23 @@ std::optional<LocalStore::Failure> LocalStore::open() {
         db.close();
     }
     return failure;
+}
+
+void LocalStore::usePageSize(QSqlQuery& q) {
+    if (!q.exec(QStringLiteral("PRAGMA page_size")) || !q.next() || q.value(0).toInt() == kPageSize) {
+        q.finish();
+        return;
+    }
+    q.finish();
+    // A new file takes the size as it is; one written before is rebuilt with it once, which needs
+    // the rollback journal for the while. A failure (a full disk) keeps the file as it was.
+    const bool ok = q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) &&
+                    q.exec(QStringLiteral("PRAGMA page_size=%1").arg(kPageSize)) &&
+                    q.exec(QStringLiteral("VACUUM"));
+    if (!ok) {
+        shellLog()->warn("local store: keeping the page size: {}", q.lastError().text().toStdString());
+    }
+    q.finish();
 }
 
 bool LocalStore::moveAside(const std::string& problem) {

@@ -23,6 +23,8 @@ class QSqlError;
 #include <utility>
 #include <vector>
 
+class QSqlQuery;
+
 namespace chronar {
 
 inline constexpr const char* kLocalStoreFileName = "localstore.sqlite3";
@@ -76,6 +78,7 @@ private:
     static Failure failureOf(const QSqlError& error);
     bool ready();
     std::optional<Failure> open();
+    void usePageSize(QSqlQuery& q);
     // The file is damaged: closes the connection and moves the files aside. False when they could
     // not be moved (the store keeps failing then).
     bool moveAside(const std::string& problem);

@@ -84,6 +84,13 @@ TEST_F(LocalStoreTest, UnusableStoreFailsEveryCallWithoutThrowing) {
 namespace {
 
 // "localstore.sqlite3.damaged-YYYYMMDD-HHMMSS" with a local time between the two given.
+// The page size SQLite wrote into the file's header (two bytes at 16, big-endian; 1 means 65536).
+std::size_t pageSizeOf(const std::string& database) {
+    const auto size = static_cast<std::size_t>(static_cast<unsigned char>(database.at(16))) << 8 |
+                      static_cast<unsigned char>(database.at(17));
+    return size == 1 ? 65536 : size;
+}
+
 void expectDatedName(const std::string& name, const QDateTime& notBefore, const QDateTime& notAfter) {
     const std::string head = "localstore.sqlite3.damaged-";
     ASSERT_EQ(name.substr(0, head.size()), head) << name;
@@ -109,14 +116,15 @@ TEST_F(LocalStoreTest, DamagedStoreIsSetAsideAndAFreshOneTakesItsPlace) {
         ASSERT_TRUE(store.set("chronar.state.v1.bak", std::string(6000, 'y')));
     }
     database = test::readFile(path("live/localstore.sqlite3"));
-    ASSERT_GE(database.size(), 4u * 4096);
+    const std::size_t page = pageSizeOf(database);
+    ASSERT_GE(database.size(), 2 * page);
     struct Case {
         std::string what;
         std::string bytes;
         bool withLog; // a write-ahead log lies beside it (a log with good pages would repair the file)
     };
     std::string pageHeader = database;
-    pageHeader.replace(4096, 80, std::string(80, '\xEE')); // the start of the table's first page
+    pageHeader.replace(page, 80, std::string(80, '\xEE')); // the start of the table's first page
     const std::vector<Case> cases = {
         {"cut at half its length", database.substr(0, database.size() / 2), false},
         {"overwritten with zeros", std::string(database.size(), '\0'), true},
@@ -237,6 +245,27 @@ void otherProgram(const fs::path& file, const std::vector<std::pair<QString, QBy
 
 } // namespace
 
+// A store written with SQLite's small default pages is rebuilt with large ones when opened, its
+// entries kept; a store with large pages already is left as it is.
+TEST_F(LocalStoreTest, AStoreOfSmallPagesIsRebuiltWithLargeOnesKeepingItsEntries) {
+    const auto file = path("old/localstore.sqlite3");
+    fs::create_directories(file.parent_path());
+    const QByteArray ledger(300000, 'L');
+    otherProgram(file, {{"PRAGMA page_size=4096", {}},
+                        {"CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)", {}},
+                        {"INSERT INTO kv(key, value) VALUES('chronar.state.v1', CAST(? AS TEXT))", ledger},
+                        {"INSERT INTO kv(key, value) VALUES('cs:settings', '{}')", {}}});
+    ASSERT_EQ(pageSizeOf(test::readFile(file)), 4096u);
+    for (int round = 0; round < 2; ++round) {
+        LocalStore store(file);
+        EXPECT_EQ(store.get("chronar.state.v1").value, ledger.toStdString());
+        EXPECT_EQ(store.get("cs:settings").value, "{}");
+        EXPECT_TRUE(store.set("b", "2"));
+        EXPECT_EQ(pageSizeOf(test::readFile(file)), 65536u);
+        EXPECT_TRUE(fs::exists(file.string() + "-wal")) << "the write-ahead log is back";
+    }
+}
+
 TEST_F(LocalStoreTest, WriteMakesEveryChangeOrNone) {
     const auto file = path("localstore.sqlite3");
     LocalStore store(file);
@@ -343,7 +372,7 @@ TEST_F(LocalStoreTest, DamageMetWhileRunningIsRepairedToo) {
                             {"PRAGMA wal_checkpoint(TRUNCATE)", {}}});
         {
             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-            f.seekp(4096);
+            f.seekp(static_cast<std::streamoff>(pageSizeOf(test::readFile(file))));
             f << std::string(80, '\xEE');
         }
         ASSERT_FALSE(store.setAside());
