@@ -38,6 +38,11 @@ PaintedButton::PaintedButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void PaintedButton::setLabel(const QString& label) {
+    // Views hand their labels over at every refresh: the same one changes nothing (a repaint of a
+    // rounded button costs more than the tick).
+    if (label == label_ && !label_.isNull()) {
+        return;
+    }
     label_ = label;
     updateAccessibleName();
     updateGeometry();

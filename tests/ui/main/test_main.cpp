@@ -27,6 +27,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace chronar;
@@ -367,6 +369,47 @@ TEST(MainView, AHiddenWindowFollowsTheLedgerOnlyOnceItShows) {
     test::settle();
     EXPECT_TRUE(showsText(view, after));
     EXPECT_FALSE(showsText(view, before));
+}
+
+// A tick changes texts and bars: no button is repainted for it (a rounded button is among the
+// dearest things to paint).
+TEST(MainView, ATickRepaintsNoButton) {
+    // Spread over today, so that the tick adds no day.
+    LedgerState state = sampleLedger();
+    for (Request& r : state.requests) {
+        r.days = {{todayKey(), 1}};
+    }
+    MainHarness h(state);
+    ViewContext context = makeViewContext(*h.main);
+    MainView view(context);
+    view.resize(900, 640);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    test::settle();
+
+    struct PaintSpy : QObject {
+        std::vector<std::string> buttons;
+        bool others = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                if (auto* b = qobject_cast<QAbstractButton*>(watched)) {
+                    buttons.push_back(b->accessibleName().toStdString());
+                } else {
+                    others = true;
+                }
+            }
+            return false;
+        }
+    } spy;
+    for (QWidget* w : view.findChildren<QWidget*>()) {
+        w->installEventFilter(&spy);
+    }
+    const QString before = QString::fromStdString(formatClock(unloggedTotal(h.state())));
+    h.scheduler.advance(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.others; }));
+    test::settle();
+    ASSERT_NE(QString::fromStdString(formatClock(unloggedTotal(h.state()))), before);
+    EXPECT_TRUE(spy.buttons.empty()) << testing::PrintToString(spy.buttons);
 }
 
 TEST(MainView, TheTotalEditorAndTheShareSlider) {
