@@ -50,6 +50,25 @@ public:
     virtual ~NativeFrames() = default;
     // `at`: physical pixels of the window.
     virtual void show(std::size_t index, QPoint at) = 0;
+    // Has the window system show the pictures in turn by itself, one every `stepMs` on a display
+    // refreshed `refreshHz` times a second, starting within a step: one cycle, whose length (ms)
+    // it returns; 0 where it can't (then show each one). A later play or hold in the same window
+    // takes the place of what is still to come of this one.
+    virtual int play(QPoint at, int stepMs, double refreshHz) {
+        (void)at;
+        (void)stepMs;
+        (void)refreshHz;
+        return 0;
+    }
+    // As play, but showing picture `index` at every step: ends a cycle played before (whose
+    // pictures, of another look or place, would otherwise go on being shown until its end).
+    virtual bool hold(std::size_t index, QPoint at, int stepMs, double refreshHz) {
+        (void)index;
+        (void)at;
+        (void)stepMs;
+        (void)refreshHz;
+        return false;
+    }
 };
 
 // Makes a window's NativeFrames from the pictures; null where the window system can't keep them.

@@ -10,6 +10,8 @@
 #include "support/virtual_display.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 using namespace chronar;
 
@@ -141,6 +144,49 @@ TEST(X11Frames, ShowsTheKeptPictureAsked) {
     frames[1] = QImage(QSize(5, 3), QImage::Format_ARGB32_Premultiplied);
     EXPECT_FALSE(X11Frames::make(x.connection(), window, frames)) << "pictures of different sizes";
     EXPECT_FALSE(X11Frames::make(x.connection(), window, {})) << "no pictures";
+}
+
+// Played pictures change on the screen with no further request from the program; a hold takes the
+// place of what is left of a cycle.
+TEST(X11Frames, PlaysACycleByItselfAndAHoldEndsIt) {
+    OtherClient x;
+    const unsigned window = x.window();
+    std::vector<QImage> frames;
+    for (const QColor colour : {QColor(200, 0, 0), QColor(0, 0, 255), QColor(0, 160, 0)}) {
+        QImage frame(QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(colour);
+        frames.push_back(frame);
+    }
+    auto kept = X11Frames::make(x.connection(), window, frames);
+    ASSERT_TRUE(kept);
+    const QRect place(7, 9, 1, 1);
+    const auto seen = [&](int ms) {
+        std::set<std::uint32_t> colours;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            const auto pixel = x.pixels(window, place);
+            if (!pixel.empty()) {
+                colours.insert(pixel.front());
+            }
+            QThread::msleep(5);
+        }
+        return colours;
+    };
+    // Three steps of 100 ms at 60 refreshes a second.
+    EXPECT_EQ(kept->play(place.topLeft(), 100, 60), 300);
+    const auto played = seen(450);
+    EXPECT_TRUE(played.count(0xc80000) && played.count(0x0000ff) && played.count(0x00a000))
+        << "every picture was shown: " << played.size();
+
+    EXPECT_EQ(kept->play(place.topLeft(), 100, 60), 300);
+    QThread::msleep(120);
+    EXPECT_TRUE(kept->hold(2, place.topLeft(), 100, 60));
+    QThread::msleep(120);
+    EXPECT_EQ(seen(400), std::set<std::uint32_t>{0x00a000}) << "only the held picture from then on";
+
+    EXPECT_EQ(kept->play(place.topLeft(), 100, 0), 0) << "no refresh rate: no cycle";
+    EXPECT_FALSE(kept->hold(3, place.topLeft(), 100, 60)) << "no such picture";
 }
 
 TEST(X11Stacking, OverlaysAreRaisedOnlyWhenSomethingLiesAbove) {

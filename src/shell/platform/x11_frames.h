@@ -1,5 +1,6 @@
-// Pictures kept by the X server for one window, shown at a place in it on request. Kept apart from
-// everything else: Xlib's macros clash with Qt's names.
+// Pictures kept by the X server for one window, shown at a place in it on request, or played in
+// turn by the server itself (the Present extension) without the program waking for each. Kept apart
+// from everything else: Xlib's macros clash with Qt's names.
 #pragma once
 
 #include "shell/window_ops.h"
@@ -27,17 +28,22 @@ public:
 
     // A copy on the server: one small request and no reply.
     void show(std::size_t index, QPoint at) override;
+    // One request a picture, each for its own place in the cycle of the display's refreshes; the
+    // first one asked also finds out whether the server takes them (a round trip).
+    int play(QPoint at, int stepMs, double refreshHz) override;
+    bool hold(std::size_t index, QPoint at, int stepMs, double refreshHz) override;
 
 private:
-    X11Frames(void* connection, unsigned window, std::uint32_t pixmap, std::uint32_t gc, QSize size,
-              std::size_t count);
+    X11Frames(void* connection, unsigned window, std::vector<std::uint32_t> pixmaps, std::uint32_t gc,
+              QSize size);
+    // Queues picture `pick(slot)` for each slot of the cycle; false where the server can't.
+    template <typename Pick> bool queue(QPoint at, int stepMs, double refreshHz, Pick pick);
 
     void* connection_;
     unsigned window_;
-    std::uint32_t pixmap_;
+    std::vector<std::uint32_t> pixmaps_;
     std::uint32_t gc_;
     QSize size_;
-    std::size_t count_;
 };
 
 } // namespace chronar

@@ -13,6 +13,7 @@
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -95,10 +96,11 @@ protected:
 };
 
 // The status dot: 8 x 8 in the status colour with a 3 px ring, pulsing while time is collected.
-// The pulse steps 10 times a second on a coarse timer, 16 steps a cycle, and only while the dot can
-// be seen. A repaint through the window's picture costs about as much as the tick itself, so where
-// the window system keeps pictures of the 16 steps, a step only asks it to show the next one; the
-// dot paints itself the same way whenever it is repainted for another reason.
+// The pulse has 16 steps a cycle, and runs only while the dot can be seen. Where the window system
+// keeps pictures of the 16 steps, it plays a whole cycle by itself, and the program wakes once a
+// cycle to ask for the next; else each step (10 a second, on a coarse timer) shows the next picture,
+// or where there are none repaints the dot. The dot paints itself the same way whenever it is
+// repainted for another reason.
 class PanelCard::StatusDot : public QWidget {
 public:
     static constexpr int kStepMs = 100;
@@ -111,18 +113,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         pulse_.setInterval(kStepMs);
         pulse_.setTimerType(Qt::CoarseTimer);
-        QObject::connect(&pulse_, &QTimer::timeout, this, [this] {
-            const int step =
-                static_cast<int>(std::lround(static_cast<double>(clock_.elapsed()) / kStepMs)) % kSteps;
-            if (step == step_) {
-                return;
-            }
-            step_ = step;
-            opacity_ = opacityAt(step);
-            if (!showNatively()) {
-                update();
-            }
-        });
+        QObject::connect(&pulse_, &QTimer::timeout, this, [this] { stepPulse(); });
     }
     void set(ColorRole color, bool paused) {
         if (color == color_ && paused == paused_) {
@@ -132,6 +123,10 @@ public:
         paused_ = paused;
         syncPulse();
         update();
+        if (playing_) {
+            // The cycle under way shows the old colour: a new one takes its place.
+            stepPulse();
+        }
     }
     void setNativeFrames(NativeFramesMaker make) {
         makeFrames_ = std::move(make);
@@ -145,6 +140,14 @@ protected:
     }
     void showEvent(QShowEvent*) override { syncPulse(); }
     void hideEvent(QHideEvent*) override { syncPulse(); }
+    void moveEvent(QMoveEvent*) override {
+        if (playing_) {
+            // The cycle under way shows the dot where it was: one at its new place takes its place.
+            stepPulse();
+        } else if (!held_.hasExpired()) {
+            holdStill();
+        }
+    }
 
 private:
     // What the window system's pictures were drawn for.
@@ -174,20 +177,48 @@ private:
         p.drawEllipse(QRectF(3, 3, 8, 8));
     }
 
-    // Shows the step through the window system's pictures; false where the dot must be repainted:
-    // no pictures to be had, a scale that isn't whole, the card fading in, something over the dot.
-    bool showNatively() {
+    void stepPulse() {
+        NativeFrames* frames = nativeFrames();
+        if (frames && !paused_) {
+            if (const int cycleMs = frames->play(nativePlace(), kStepMs, refreshHz()); cycleMs > 0) {
+                playing_ = true;
+                // The next cycle is asked for a little early: its steps take the places of the
+                // last ones of this cycle, which show the same pictures.
+                pulse_.setInterval(std::max(kStepMs, cycleMs - 2 * kStepMs));
+                return;
+            }
+        }
+        playing_ = false;
+        pulse_.setInterval(kStepMs);
+        const int step =
+            static_cast<int>(std::lround(static_cast<double>(clock_.elapsed()) / kStepMs)) % kSteps;
+        if (step == step_) {
+            return;
+        }
+        step_ = step;
+        opacity_ = opacityAt(step);
+        if (frames) {
+            frames->show(static_cast<std::size_t>(step_), nativePlace());
+        } else {
+            update();
+        }
+    }
+
+    // The window system's pictures of the dot as it looks now; null where the dot must be
+    // repainted: no pictures to be had, a scale that isn't whole, the card fading in, something
+    // over the dot.
+    NativeFrames* nativeFrames() {
         if (!makeFrames_) {
-            return false;
+            return nullptr;
         }
         QWidget* top = window();
         const qreal dpr = devicePixelRatioF();
         if (!top->windowHandle() || dpr != std::round(dpr) || visibleRegion() != QRegion(rect())) {
-            return false;
+            return nullptr;
         }
         for (const QWidget* w = this; w; w = w->parentWidget()) {
             if (w->graphicsEffect()) {
-                return false;
+                return nullptr;
             }
         }
         const Look look{color_, paused_, &themeOf(this), dpr, top->winId()};
@@ -205,11 +236,18 @@ private:
             framesLook_ = look;
             if (!frames_) {
                 makeFrames_ = nullptr; // never to be had: repaint from now on
-                return false;
+                return nullptr;
             }
         }
-        frames_->show(static_cast<std::size_t>(step_), mapTo(top, QPoint()) * dpr);
-        return true;
+        return frames_.get();
+    }
+
+    // Physical pixels of the window.
+    QPoint nativePlace() const { return mapTo(window(), QPoint()) * devicePixelRatioF(); }
+
+    double refreshHz() const {
+        const QScreen* s = screen();
+        return s && s->refreshRate() > 0 ? s->refreshRate() : 60.0;
     }
 
     // A hidden panel costs nothing: the pulse runs only while the dot is on screen.
@@ -218,12 +256,31 @@ private:
         if (want && !pulse_.isActive()) {
             clock_.start();
             step_ = 0;
-            pulse_.start();
+            pulse_.start(kStepMs);
         } else if (!want && pulse_.isActive()) {
             pulse_.stop();
             step_ = 0;
             opacity_ = 1;
             update();
+            if (playing_) {
+                playing_ = false;
+                holdStill();
+            }
+        }
+    }
+
+    // What is left of the cycle under way would go on pulsing: the still dot takes its place
+    // (nothing to do for a window that is gone from the screen). Once all of it has been shown,
+    // the dot is repainted, as it may look different by then (another theme).
+    void holdStill() {
+        if (NativeFrames* frames = nativeFrames();
+            frames && frames->hold(0, nativePlace(), kStepMs, refreshHz())) {
+            held_.setRemainingTime(kPulseMs + kStepMs);
+            QTimer::singleShot(kPulseMs + 2 * kStepMs, this, [this] {
+                if (held_.hasExpired()) {
+                    update();
+                }
+            });
         }
     }
 
@@ -231,6 +288,9 @@ private:
     bool paused_ = true;
     int step_ = 0;
     double opacity_ = 1;
+    bool playing_ = false;
+    // Until when the window system shows the still dot in place of a cycle that was under way.
+    QDeadlineTimer held_{0};
     QTimer pulse_;
     QElapsedTimer clock_;
     NativeFramesMaker makeFrames_;

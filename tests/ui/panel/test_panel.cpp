@@ -551,12 +551,28 @@ struct FakeFrames {
     std::vector<QImage> frames;
     std::vector<std::pair<std::size_t, QPoint>> shown;
     bool refuse = false;
+    // What play answers (0: it can't), and the places played at and held.
+    int playMs = 0;
+    std::vector<QPoint> played;
+    std::vector<std::pair<std::size_t, QPoint>> held;
 };
 
 class RecordingFrames : public NativeFrames {
 public:
     explicit RecordingFrames(FakeFrames& log) : log_(log) {}
     void show(std::size_t index, QPoint at) override { log_.shown.emplace_back(index, at); }
+    int play(QPoint at, int stepMs, double refreshHz) override {
+        EXPECT_EQ(stepMs, 100);
+        EXPECT_GT(refreshHz, 0);
+        if (log_.playMs > 0) {
+            log_.played.push_back(at);
+        }
+        return log_.playMs;
+    }
+    bool hold(std::size_t index, QPoint at, int, double) override {
+        log_.held.emplace_back(index, at);
+        return true;
+    }
 
 private:
     FakeFrames& log_;
@@ -617,6 +633,58 @@ TEST(PanelCard, ThePulseShowsKeptPicturesOfTheDot) {
         // The pictures differ: the dot fades and comes back.
         EXPECT_NE(log.frames[0], log.frames[8]);
     }
+}
+
+// Where the window system plays a whole cycle, the dot asks for one and sleeps until the next;
+// pausing holds the still dot in place of what is left of the cycle.
+TEST(PanelCard, ThePulsePlayedByTheWindowSystemEndsHeldWhenPaused) {
+    PanelCard card({}, nullptr, "");
+    applyTheme(&card, "dark");
+    FakeFrames log;
+    log.playMs = 1600;
+    card.setNativeFrames([&log](const std::vector<QImage>& frames) -> std::unique_ptr<NativeFrames> {
+        log.frames = frames;
+        return std::make_unique<RecordingFrames>(log);
+    });
+    LedgerState state;
+    state.requests = {request("a", "active", 60)};
+    card.setContent(panelContent(state, defaultFieldList(), kNow));
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.played.empty(); }, 2000));
+    const QImage pulsing = log.frames[0];
+    PaintSpy spy;
+    for (QWidget* w : card.findChildren<QWidget*>()) {
+        w->installEventFilter(&spy);
+    }
+    QTest::qWait(600);
+    EXPECT_EQ(log.played.size(), 1u) << "one cycle asked for, not a step";
+    EXPECT_TRUE(log.shown.empty());
+    EXPECT_TRUE(spy.painted.empty()) << "nothing repainted while it plays";
+
+    // The sign-in prompt pushes the status row down: the cycle is played at the dot's new place.
+    card.setSignIn(false, false, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.played.size() == 2; }, 1000));
+    EXPECT_GT(log.played[1].y(), log.played[0].y());
+
+    state.paused = true;
+    card.setContent(panelContent(state, defaultFieldList(), kNow));
+    test::settle();
+    ASSERT_EQ(log.held.size(), 1u);
+    EXPECT_EQ(log.held[0].first, 0u) << "the first picture: full opacity";
+    EXPECT_EQ(log.held[0].second, log.played[1]);
+    EXPECT_NE(log.frames[0], pulsing) << "drawn again with the paused ring";
+    QTest::qWait(300);
+    EXPECT_EQ(log.played.size(), 2u) << "the pulse stopped";
+
+    // The prompt goes: the still dot is held at its new place, and repainted once all is shown.
+    card.setSignIn(true, false, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.held.size() == 2; }, 1000));
+    EXPECT_EQ(log.held[1].second, log.played[0]);
+    spy.painted.clear();
+    QTest::qWait(1000);
+    EXPECT_TRUE(spy.painted.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !spy.painted.empty(); }, 2000)) << "the dot is repainted";
 }
 
 TEST(PanelCard, RowsAddedLaterFollowTheCardsThemeWhenItChanges) {
