@@ -25,6 +25,13 @@ namespace {
 
 constexpr int kDisplaysChangedDelayMs = 150;
 
+#if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
+// The application's X11 connection; null on any other platform.
+QNativeInterface::QX11Application* x11Application() {
+    return qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+#endif
+
 } // namespace
 
 // --- ShellWindows ------------------------------------------------------------------------------
@@ -132,7 +139,7 @@ void ShellWindows::setAlwaysOnTop(const std::string& label, bool on) {
 
 bool ShellWindows::onTopInOrder(const std::vector<std::string>& labels) const {
 #if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = x11Application();
     if (!x11) {
         return false;
     }
@@ -180,7 +187,7 @@ void ShellWindows::setMask(const std::string& label, const std::vector<QRect>& r
 bool ShellWindows::fillNatively(const std::string& label, std::optional<std::uint32_t> argb) {
 #if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
     ShellWindow& w = require(label);
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = x11Application();
     if (x11 && w.windowHandle() && (!argb || w.isVisible())) {
         x11FillWindow(x11->connection(), static_cast<unsigned>(w.winId()), argb);
         return true;
@@ -196,7 +203,7 @@ std::unique_ptr<NativeFrames> ShellWindows::nativeFrames(const std::string& labe
                                                          const std::vector<QImage>& frames) {
 #if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
     ShellWindow& w = require(label);
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = x11Application();
     if (x11 && w.windowHandle()) {
         return X11Frames::make(x11->connection(), static_cast<unsigned>(w.winId()), frames);
     }
@@ -283,7 +290,7 @@ std::vector<DisplayInfo> ShellWindows::displays() const {
 bool ShellWindows::compositing() const {
 #if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
     // On X11 the compositing manager owns a selection; every other platform composites.
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+    if (auto* x11 = x11Application()) {
         if (!compositorWatch_) {
             compositorWatch_ = std::make_unique<X11CompositorWatch>(x11->display(), x11->connection());
         }

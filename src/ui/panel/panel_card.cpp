@@ -189,7 +189,9 @@ private:
             }
         }
         playing_ = false;
-        pulse_.setInterval(kStepMs);
+        if (pulse_.interval() != kStepMs) {
+            pulse_.setInterval(kStepMs); // setting it restarts the timer
+        }
         const int step =
             static_cast<int>(std::lround(static_cast<double>(clock_.elapsed()) / kStepMs)) % kSteps;
         if (step == step_) {

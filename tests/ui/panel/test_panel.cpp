@@ -496,6 +496,12 @@ namespace {
 // Records which widgets are asked to repaint.
 struct PaintSpy : QObject {
     std::set<QObject*> painted;
+    // Watches every widget inside `root`.
+    void watch(QWidget& root) {
+        for (QWidget* w : root.findChildren<QWidget*>()) {
+            w->installEventFilter(this);
+        }
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             painted.insert(watched);
@@ -503,6 +509,17 @@ struct PaintSpy : QObject {
         return false;
     }
 };
+
+// Shows the card and waits for the end of its first slidedown, which repaints everything.
+bool showSettled(PanelCard& card) {
+    card.show();
+    if (!QTest::qWaitForWindowExposed(&card) ||
+        !QTest::qWaitFor([&] { return card.graphicsEffect() == nullptr; })) {
+        return false;
+    }
+    test::settle();
+    return true;
+}
 
 } // namespace
 
@@ -513,16 +530,10 @@ TEST(PanelCard, ATickRepaintsNoButton) {
     LedgerState state;
     state.requests = {request("a", "active", 60), request("b", "active", 60), request("c", "paused", 30)};
     card.setContent(panelContent(state, defaultFieldList(), kNow));
-    card.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
-    // The slidedown of the first showing repaints everything while it runs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card.graphicsEffect() == nullptr; }));
-    test::settle();
+    ASSERT_TRUE(showSettled(card));
 
     PaintSpy spy;
-    for (QWidget* w : card.findChildren<QWidget*>()) {
-        w->installEventFilter(&spy);
-    }
+    spy.watch(card);
     state.requests[0].held += 0.5;
     state.requests[1].held += 0.5;
     card.setContent(panelContent(state, defaultFieldList(), kNow));
@@ -596,15 +607,10 @@ TEST(PanelCard, ThePulseShowsKeptPicturesOfTheDot) {
         LedgerState state;
         state.requests = {request("a", "active", 60)};
         card.setContent(panelContent(state, defaultFieldList(), kNow));
-        card.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return card.graphicsEffect() == nullptr; }));
-        test::settle();
+        ASSERT_TRUE(showSettled(card));
 
         PaintSpy spy;
-        for (QWidget* w : card.findChildren<QWidget*>()) {
-            w->installEventFilter(&spy);
-        }
+        spy.watch(card);
         if (refuse) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.painted.empty(); }, 2000))
                 << "the dot is repainted";
@@ -654,9 +660,7 @@ TEST(PanelCard, ThePulsePlayedByTheWindowSystemEndsHeldWhenPaused) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log.played.empty(); }, 2000));
     const QImage pulsing = log.frames[0];
     PaintSpy spy;
-    for (QWidget* w : card.findChildren<QWidget*>()) {
-        w->installEventFilter(&spy);
-    }
+    spy.watch(card);
     QTest::qWait(600);
     EXPECT_EQ(log.played.size(), 1u) << "one cycle asked for, not a step";
     EXPECT_TRUE(log.shown.empty());
