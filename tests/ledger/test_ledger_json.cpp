@@ -113,6 +113,17 @@ TEST(LedgerJson, StringsAreEscapedAndAlwaysValidUtf8) {
     EXPECT_FALSE(ordered_json::parse(text, nullptr, false).is_discarded());
 }
 
+TEST(LedgerJson, ValidTextIsWrittenAsTheJsonLibraryWritesIt) {
+    // Plain runs at either end, escapes next to each other and to multi-byte characters.
+    for (const std::string s : {"", "plain", "\"", "\\\\", "ab\"cd", "\"start", "end\\", "\n\r\t\b\f\x1f\x01",
+                                "před\"po", "žluťoučký kůň\n",
+                                "a\x7f"
+                                "b",
+                                "—\\—", "x\ty\"z\\w"}) {
+        EXPECT_EQ(dumpJson(ordered_json(s)), ordered_json(s).dump()) << s;
+    }
+}
+
 TEST(LedgerJson, GarbageGivesTheInitialState) {
     const char* cases[] = {"",           "not json",
                            "[]",         "null",
