@@ -18,6 +18,22 @@ std::size_t activeCount(const std::vector<Request>& requests) {
     return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), isActive));
 }
 
+bool sameButTimes(const LedgerState& a, const LedgerState& b) {
+    if (a.requests.size() != b.requests.size() || a.paused != b.paused || a.snoozeUntil != b.snoozeUntil ||
+        a.away != b.away || !(a.history == b.history)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.requests.size(); ++i) {
+        const Request& x = a.requests[i];
+        const Request& y = b.requests[i];
+        if (x.id != y.id || x.status != y.status || x.tno != y.tno || x.project != y.project ||
+            x.desc != y.desc || x.task != y.task) {
+            return false;
+        }
+    }
+    return true;
+}
+
 const Request* findRequest(const std::vector<Request>& requests, std::string_view id) {
     for (const Request& r : requests) {
         if (r.id == id)

@@ -130,6 +130,11 @@ inline bool isHistorical(const Request& r) {
 }
 
 std::size_t activeCount(const std::vector<Request>& requests);
+
+// Whether two states differ at most in their times: each request's held and logged seconds and its
+// days, and the idle and away totals. What a view shows of the requests besides their times is then
+// the same (a tick changes nothing else).
+bool sameButTimes(const LedgerState& a, const LedgerState& b);
 const Request* findRequest(const std::vector<Request>& requests, std::string_view id);
 
 // A request activated again from the history: no task until the next name refresh.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -49,6 +50,48 @@ TEST(Records, ActiveCountIgnoresPausedAndHistorical) {
     list[2].status = "historical";
     list[3].status = "active";
     EXPECT_EQ(activeCount(list), 2u);
+}
+
+TEST(Records, SameButTimesIgnoresOnlyTheTimes) {
+    LedgerState base;
+    base.requests = {requestFromItem({"T1", "P", "D"}, "a", "2024-06-03"),
+                     requestFromItem({"T2", "P", "E"}, "b", "2024-06-03")};
+    base.history = HistoryList({HistoryEntry{"T0", "P", "Old", 60, "2024-06-01", std::nullopt}});
+    using Change = std::function<void(LedgerState&)>;
+    const std::vector<std::tuple<std::string, Change, bool>> cases = {
+        {"nothing", [](LedgerState&) {}, true},
+        {"held, logged and days",
+         [](LedgerState& s) {
+             s.requests[0].held += 1;
+             s.requests[1].logged = 60;
+             s.requests[1].days.push_back({"2024-06-04", 1});
+         },
+         true},
+        {"idle and away totals",
+         [](LedgerState& s) {
+             s.idleDays["2024-06-03"] = 5;
+             s.idleLive = 3;
+             s.awayDays["2024-06-03"] = 7;
+         },
+         true},
+        {"a status", [](LedgerState& s) { s.requests[1].status = "paused"; }, false},
+        {"a description", [](LedgerState& s) { s.requests[0].desc = "X"; }, false},
+        {"a number", [](LedgerState& s) { s.requests[0].tno = "T3"; }, false},
+        {"a project", [](LedgerState& s) { s.requests[1].project = "Q"; }, false},
+        {"a task", [](LedgerState& s) { s.requests[1].task = "Podúkol"; }, false},
+        {"the order", [](LedgerState& s) { std::swap(s.requests[0], s.requests[1]); }, false},
+        {"a request more", [](LedgerState& s) { s.requests.push_back(s.requests[0]); }, false},
+        {"the history", [](LedgerState& s) { s.history = HistoryList{}; }, false},
+        {"paused", [](LedgerState& s) { s.paused = true; }, false},
+        {"a snooze", [](LedgerState& s) { s.snoozeUntil = 5; }, false},
+        {"away", [](LedgerState& s) { s.away = true; }, false},
+    };
+    for (const auto& [what, change, same] : cases) {
+        LedgerState next = base;
+        change(next);
+        EXPECT_EQ(sameButTimes(base, next), same) << what;
+        EXPECT_EQ(sameButTimes(next, base), same) << what;
+    }
 }
 
 TEST(Records, NewRequestIdIsARandomVersion4Uuid) {

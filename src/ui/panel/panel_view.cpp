@@ -94,7 +94,19 @@ PanelView::PanelView(ViewContext& context, QWidget* parent)
         refresh();
     };
     refresh();
-    ledgerSubscription_ = page_.ledger().subscribe(follow);
+    // A tick while hidden only leaves the times behind: nothing is derived for it (the countdown's
+    // row comes and goes with the time, so a running snooze is followed in full).
+    ledgerSubscription_ =
+        page_.ledger().subscribe([this, follow, seen = page_.ledger().statePtr()](const auto& state) mutable {
+            const bool timesOnly =
+                !isVisible() && seen && state && !state->snoozeUntil && sameButTimes(*seen, *state);
+            seen = state;
+            if (timesOnly) {
+                stale_ = true;
+                return;
+            }
+            follow(state);
+        });
     settingsSubscription_ = page_.settings().subscribe(follow);
     placementEvents_ = window_.onPlacementEvents([this] { place(); });
     checkScheme();

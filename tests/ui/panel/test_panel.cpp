@@ -213,6 +213,14 @@ TEST(PanelHost, AHiddenPanelTakesNewRowsButNotTheTicks) {
     h.scheduler.advance(3000);
     test::settle();
     EXPECT_EQ(view.card()->content().total, total) << "hidden, the times stand";
+    // After ticks, a request more still reaches the hidden card.
+    LedgerState more = h.page->ledger().state();
+    more.requests.push_back(request("c", "paused", 0));
+    h.page->ledger().publish(more);
+    test::settle();
+    EXPECT_EQ(view.card()->content().rows.size(), 3u);
+    h.scheduler.advance(2000);
+    test::settle();
 
     view.show();
     const std::string shown = view.card()->content().total;
