@@ -216,6 +216,8 @@ void DistributionBar::setState(const LedgerState& state, double unloggedTotal) {
         auto* divider = new Divider(this, bar_);
         divider->index = static_cast<int>(dividers_.size());
         dividers_.push_back(divider);
+        // Above the bar from the start: raising it again at every layout would repaint it.
+        divider->raise();
         divider->show();
     }
     layoutDividers();
@@ -229,7 +231,6 @@ void DistributionBar::layoutDividers() {
         const Segment& left = segments_[i];
         const double boundary = w * (left.start + left.share) / 100;
         dividers_[i]->move(static_cast<int>(std::lround(boundary - kGripWidth / 2.0)), 0);
-        dividers_[i]->raise();
     }
 }
 
