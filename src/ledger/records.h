@@ -135,6 +135,7 @@ std::size_t activeCount(const std::vector<Request>& requests);
 // days, and the idle and away totals. What a view shows of the requests besides their times is then
 // the same (a tick changes nothing else).
 bool sameButTimes(const LedgerState& a, const LedgerState& b);
+
 const Request* findRequest(const std::vector<Request>& requests, std::string_view id);
 
 // A request activated again from the history: no task until the next name refresh.

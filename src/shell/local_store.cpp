@@ -25,13 +25,13 @@ constexpr int kBusyTimeoutMs = 250;
 // SQLite's result codes for a file that is malformed or not a database at all. Busy, locked, full,
 // read-only and input/output errors are not damage: they pass, and the file is left alone.
 constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
 // Large pages: the ledger is one entry of megabytes, read and written whole, and SQLite moves a page
 // per call to the system. With 4 KiB pages a save of a long ledger (the main entry and its backup
 // into the log, then again into the file) took thousands of calls. The log is folded into the file
 // after as many bytes as with SQLite's default (1000 pages of 4 KiB).
 constexpr int kPageSize = 65536;
 constexpr int kCheckpointPages = 64;
-constexpr int kSqliteNotADatabase = 26;
 
 bool damaged(const QSqlError& error) {
     bool ok = false;
@@ -141,12 +141,12 @@ std::optional<LocalStore::Failure> LocalStore::open() {
             failure = Failure{"damaged: " + verdict.toStdString(), true};
         }
         q.finish();
-        // WAL keeps readers and the writer out of each other's way and survives crashes.
-        // The entries are read once and written whole: a page cache as large as the ledger would
-        // only keep a second copy of it in memory all day.
         if (!failure) {
             usePageSize(q);
         }
+        // WAL keeps readers and the writer out of each other's way and survives crashes.
+        // The entries are read once and written whole: a page cache as large as the ledger would
+        // only keep a second copy of it in memory all day.
         if (!failure && (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
                          !q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kCheckpointPages)) ||
                          !q.exec(QStringLiteral("PRAGMA cache_size=-256")) ||

@@ -215,9 +215,9 @@ void DistributionBar::setState(const LedgerState& state, double unloggedTotal) {
     while (dividers_.size() < wanted) {
         auto* divider = new Divider(this, bar_);
         divider->index = static_cast<int>(dividers_.size());
+        // The bar's only children: each lies above its painting without being raised (a raise
+        // repaints the divider).
         dividers_.push_back(divider);
-        // Above the bar from the start: raising it again at every layout would repaint it.
-        divider->raise();
         divider->show();
     }
     layoutDividers();
