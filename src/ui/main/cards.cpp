@@ -52,7 +52,7 @@ PausedCard::PausedCard(std::function<void(int minutes)> snooze, QWidget* parent)
     auto* mark = new ThemedLabel(qs(main_text::kPausedMark), {13, 700, true}, ColorRole::Danger);
     label_ = new ThemedLabel(QString(), {12, 600}, ColorRole::Text);
     auto* snoozedText = new ThemedLabel(qs(main_text::kSnoozed), {11, 400}, ColorRole::Text3);
-    countdown_ = new ThemedLabel(QString(), {11, 600, true}, ColorRole::Idle);
+    countdown_ = new TimeLabel({11, 600, true}, ColorRole::Idle);
     snoozed_ = group(this, {snoozedText, countdown_}, 0);
     flow->addWidget(group(this, {mark, label_}));
     flow->addWidget(snoozed_);
@@ -84,7 +84,7 @@ PausedCard::PausedCard(std::function<void(int minutes)> snooze, QWidget* parent)
 void PausedCard::set(const StatusSummary& status, const std::optional<std::string>& countdown) {
     label_->setText(qs(status.label));
     snoozed_->setVisible(countdown.has_value());
-    countdown_->setText(countdown ? qs(*countdown) : QString());
+    countdown_->setTime(countdown ? qs(*countdown) : QString());
 }
 
 void PausedCard::paintEvent(QPaintEvent*) {

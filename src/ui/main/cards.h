@@ -18,6 +18,7 @@ namespace chronar {
 class BadgeButton;
 class FlatButton;
 class ThemedLabel;
+class TimeLabel;
 
 class PausedCard : public QWidget {
     Q_OBJECT
@@ -31,7 +32,7 @@ protected:
 private:
     ThemedLabel* label_;
     QWidget* snoozed_;
-    ThemedLabel* countdown_;
+    TimeLabel* countdown_;
 };
 
 // The idle card and the away card: the total, a slider of whole percent choosing how much of it to

@@ -513,7 +513,7 @@ MainView::MainView(ViewContext& context, QWidget* parent)
         new ThemedLabel(qs(main_text::kUnlogged), {10, 600, false, 0.08, true}, ColorRole::Text3, totalBox));
     auto* totalLine = new QHBoxLayout();
     totalLine->setSpacing(9);
-    total_ = new ThemedLabel(QString(), {42, 600, true, -0.03}, ColorRole::Text, totalBox);
+    total_ = new TimeLabel({42, 600, true, -0.03}, ColorRole::Text, totalBox);
     totalLine->addWidget(total_, 0, Qt::AlignBottom);
     auto* pill = new Pill(totalBox);
     pill_ = pill;
@@ -681,7 +681,7 @@ void MainView::refresh() {
     content_ = std::move(next);
     drawn_ = true;
     header_->setCounts(content_.activeCount, content_.pausedCount);
-    total_->setText(qs(content_.totalText));
+    total_->setTime(qs(content_.totalText));
     static_cast<Pill*>(pill_)->set(content_.status);
     pause_->setLabel(qs(content_.pauseLabel));
     pause_->setLook(ledgerPauseLook(content_.status.paused));

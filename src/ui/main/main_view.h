@@ -30,6 +30,7 @@ class FlatButton;
 class PausedCard;
 class RequestLists;
 class ThemedLabel;
+class TimeLabel;
 class UpdateTracker;
 
 class MainView : public QWidget {
@@ -111,7 +112,7 @@ private:
     Notice* noticeBubble_;
     QWidget* bannerSlot_;
     UpdateTracker* updates_;
-    ThemedLabel* total_;
+    TimeLabel* total_;
     QWidget* pill_;
     FlatButton* pause_;
     PausedCard* pausedCard_;

@@ -130,8 +130,7 @@ public:
         shareText_ = new ThemedLabel(QString(), {11, 400, true}, ColorRole::Text3, this);
         shareText_->setFixedWidth(38);
         shareText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        held_ = new ThemedLabel(QString(), {13, 600, true}, ColorRole::Text, this);
-        held_->setFixedWidth(70);
+        held_ = new TimeLabel({13, 600, true}, ColorRole::Text, this, 70);
         held_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         calendarButton_ = new IconButton(QStringLiteral("calendar"), qs(main_text::kCalendarTip));
         calendar_ = new BadgeButton(calendarButton_, this);
@@ -252,7 +251,7 @@ public:
         }
         shareText_->setText(QString::number(row.share) + "%");
         share_->setAccessibleDescription(shareText_->text());
-        held_->setText(qs(row.heldText));
+        held_->setTime(qs(row.heldText));
         calendar_->setCount(row.dayCount > 1 ? std::optional<int>(row.dayCount) : std::nullopt);
         if (!drawn_ || row.paused != last_.paused) {
             resume_->setVisible(row.paused);
@@ -324,7 +323,7 @@ private:
     TnoChip* chip_;
     QSlider* share_;
     ThemedLabel* shareText_;
-    ThemedLabel* held_;
+    TimeLabel* held_;
     IconButton* calendarButton_;
     BadgeButton* calendar_;
     IconButton* edit_;

@@ -356,7 +356,7 @@ public:
         others_ = new ElidedLabel(QString(), {11, 400}, ColorRole::Text3, this);
         others_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(others_, 1);
-        held_ = new ThemedLabel(QString(), {11, 400, true}, ColorRole::Text2, this);
+        held_ = new TimeLabel({11, 400, true}, ColorRole::Text2, this);
         line->addWidget(held_);
         share_ = new ThemedLabel(QString(), {10, 400}, ColorRole::Text3, this);
         share_->setFixedWidth(30);
@@ -410,7 +410,7 @@ public:
         main_->setVisible(!row.mainField.empty());
         setText(others_, row.otherFields);
         others_->setToolTip(qs(row.otherFields));
-        setText(held_, row.held);
+        held_->setTime(qs(row.held));
         setText(share_, row.share);
         dot_->set(row.colorIndex, row.active);
         if (first || row.active != row_.active) {
@@ -430,7 +430,7 @@ private:
     ColorDot* dot_;
     ThemedLabel* main_;
     ElidedLabel* others_;
-    ThemedLabel* held_;
+    TimeLabel* held_;
     ThemedLabel* share_;
     IconButton* pause_;
     SplitButton* resume_;
@@ -483,7 +483,8 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     statusLabel_ = new ThemedLabel(QString(), {11, 600, false, 0.02}, ColorRole::Danger, this);
     status->addWidget(statusLabel_);
     status->addStretch(1);
-    total_ = new ThemedLabel(QStringLiteral("0:00"), {22, 600, true, -0.02}, ColorRole::Text, this);
+    total_ = new TimeLabel({22, 600, true, -0.02}, ColorRole::Text, this);
+    total_->setTime(QStringLiteral("0:00"));
     total_->setAccessibleName(QStringLiteral("nezalogováno"));
     status->addWidget(total_);
     status->addWidget(new ThemedLabel(qs(panel_text::kNotLogged), {10, 400}, ColorRole::Text3, this));
@@ -508,7 +509,7 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     snooze->addWidget(new ThemedLabel(qs(panel_text::kSnooze), {10.5, 600}, ColorRole::Danger, snoozeBox_));
     countdownPrefix_ = new ThemedLabel(qs(panel_text::kRemaining), {10, 400}, ColorRole::Text2, snoozeBox_);
     snooze->addWidget(countdownPrefix_);
-    countdown_ = new ThemedLabel(QString(), {10, 400, true}, ColorRole::Idle, snoozeBox_);
+    countdown_ = new TimeLabel({10, 400, true}, ColorRole::Idle, snoozeBox_);
     snooze->addWidget(countdown_);
     snooze->addStretch(1);
     auto* choices = new QHBoxLayout();
@@ -589,7 +590,7 @@ void PanelCard::setContent(const PanelContent& content) {
         statusLabel_->setColorRole(content.status.color);
     }
     if (first || content.total != content_.total) {
-        total_->setText(qs(content.total));
+        total_->setTime(qs(content.total));
     }
     shares_->set(content.shares);
     syncRows(content);
@@ -636,9 +637,7 @@ void PanelCard::updateSnooze(const PanelContent& content) {
     countdownPrefix_->setVisible(content.countdown.has_value());
     countdown_->setVisible(content.countdown.has_value());
     const QString countdown = qs(content.countdown.value_or(""));
-    if (countdown_->text() != countdown) {
-        countdown_->setText(countdown);
-    }
+    countdown_->setTime(countdown);
 }
 
 void PanelCard::updateButtons(const PanelContent& content) {

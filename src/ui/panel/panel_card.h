@@ -25,6 +25,7 @@ class AttentionCard;
 class ScrollBody;
 class FlatButton;
 class ThemedLabel;
+class TimeLabel;
 
 // What the card's controls ask for; the host decides what each does.
 struct PanelActions {
@@ -114,7 +115,7 @@ private:
     AttentionCard* schemeCard_;
     StatusDot* dot_;
     ThemedLabel* statusLabel_;
-    ThemedLabel* total_;
+    TimeLabel* total_;
     ShareBar* shares_;
     int rowsLimitForScreen() const;
 
@@ -124,7 +125,7 @@ private:
     std::map<std::string, Row*> rows_;
     SnoozeBox* snoozeBox_;
     ThemedLabel* countdownPrefix_;
-    ThemedLabel* countdown_;
+    TimeLabel* countdown_;
     FlatButton* pause_;
     QPixmap background_;
 };

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace chronar {
 
 QFont TextStyle::font() const {
@@ -59,6 +61,57 @@ void ThemedLabel::refresh() {
         p.setColor(QPalette::Text, color);
         setPalette(p);
     }
+}
+
+namespace {
+
+// The text with every digit as "0": in a monospaced face, texts of one shape take the same room.
+QString shapeOf(const QString& text) {
+    QString shape = text;
+    for (QChar& c : shape) {
+        if (c >= u'0' && c <= u'9') {
+            c = u'0';
+        }
+    }
+    return shape;
+}
+
+TextStyle monospaced(TextStyle style) {
+    style.mono = true;
+    return style;
+}
+
+} // namespace
+
+TimeLabel::TimeLabel(TextStyle style, ColorRole role, QWidget* parent, int width)
+    : ThemedLabel(QString(), monospaced(style), role, parent), width_(width) {
+    fit();
+}
+
+void TimeLabel::setTime(const QString& text) {
+    if (text == this->text()) {
+        return;
+    }
+    // A label of a fixed size asks no layout to measure it again when its text changes.
+    setText(text);
+    QString shape = shapeOf(text);
+    if (shape != shape_) {
+        shape_ = std::move(shape);
+        fit();
+    }
+}
+
+bool TimeLabel::event(QEvent* event) {
+    const bool handled = ThemedLabel::event(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fit();
+    }
+    return handled;
+}
+
+void TimeLabel::fit() {
+    const QSize hint = sizeHint();
+    setFixedSize(width_ > 0 ? width_ : hint.width(), hint.height());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

@@ -39,6 +39,27 @@ private:
     QColor fixed_;
 };
 
+// A themed label for a time that changes every second, in the monospaced face. A new time that
+// differs from the shown one only in its digits takes the same room, so it is only painted again and
+// nothing around it is measured; a time of another shape (a digit more, a sign) fits the label anew.
+// The label keeps the size its text needs, or the given width.
+class TimeLabel : public ThemedLabel {
+    Q_OBJECT
+public:
+    TimeLabel(TextStyle style, ColorRole role, QWidget* parent = nullptr, int width = 0);
+
+    void setTime(const QString& text);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void fit();
+
+    int width_;
+    QString shape_;
+};
+
 // A themed label that cuts its text with an ellipsis at the right instead of growing. Screen
 // readers get the whole text.
 class ElidedLabel : public ThemedLabel {

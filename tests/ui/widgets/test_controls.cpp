@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -292,6 +293,66 @@ TEST(Theme, APageDressesItsViewAndFollowsItsSettings) {
     EXPECT_EQ(page.themeName(), "light");
     EXPECT_EQ(&themeOf(&view), &lightTheme());
     EXPECT_EQ(view.palette().color(QPalette::Window), lightTheme().surfaceSolid);
+}
+
+namespace {
+
+// Counts the layout requests a widget receives.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(TimeLabel, ANewTimeOfTheSameShapeIsOnlyPaintedAgainAndAnotherShapeFitsAnew) {
+    QWidget root;
+    auto* row = new QHBoxLayout(&root);
+    auto* time = new TimeLabel({11, 400, true}, ColorRole::Text2, &root);
+    auto* given = new TimeLabel({11, 400, true}, ColorRole::Text2, &root, 70);
+    row->addWidget(time);
+    row->addWidget(given);
+    row->addStretch(1);
+    time->setTime("0:59");
+    given->setTime("0:59");
+    root.show();
+    test::settle();
+    LayoutRequests requests;
+    root.installEventFilter(&requests);
+    const int narrow = time->width();
+
+    // Once a second: the digits change, the room stays.
+    time->setTime("1:00");
+    given->setTime("1:00");
+    test::settle();
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(time->text(), "1:00");
+    EXPECT_EQ(time->width(), narrow);
+
+    // A digit more: the label and the row take the room it needs.
+    time->setTime("10:00");
+    given->setTime("10:00");
+    test::settle();
+    EXPECT_GE(requests.count, 1);
+    EXPECT_GT(time->width(), narrow);
+    EXPECT_EQ(time->size(), time->sizeHint());
+    EXPECT_EQ(given->width(), 70);
+    EXPECT_EQ(given->height(), given->sizeHint().height());
+
+    // A larger face fits it anew.
+    const int before = time->width();
+    time->setTextStyle({16, 400, true});
+    test::settle();
+    EXPECT_GT(time->width(), before);
+    EXPECT_EQ(time->size(), time->sizeHint());
 }
 
 TEST(Fonts, NamedFamiliesAndEqualWidthDigitsForDurations) {
