@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace chronar {
 
@@ -34,6 +35,17 @@ constexpr double kFallbackWidth = 500;
 QString percentText(double share) {
     return QString::number(static_cast<long long>(std::floor(share + 0.5))) + " %";
 }
+
+// A segment as the bar paints it: its edges in 64ths of a pixel (segments with the same edges paint
+// the same pixels), its colour and its label.
+struct PaintedSegment {
+    long long left = 0;
+    long long right = 0;
+    QRgb color = 0;
+    QString label;
+
+    bool operator==(const PaintedSegment&) const = default;
+};
 
 } // namespace
 
@@ -57,6 +69,17 @@ public:
 
     QRect trough() const { return QRect(0, kGripReach, width(), kBarHeight); }
 
+    // Repaints the bar when its picture changed. Every tick moves the segments' edges by a tiny part
+    // of a pixel; the bar is painted again only when one of them reaches another 64th of a pixel,
+    // or a colour or a label changes.
+    void refresh() {
+        std::vector<PaintedSegment> next = picture();
+        if (next != painted_) {
+            painted_ = std::move(next);
+            update();
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         const ThemeTokens& t = themeOf(this);
@@ -65,18 +88,15 @@ protected:
         const QRectF bar = trough();
         p.setClipPath(roundedPath(bar, metrics::radiusSm, metrics::radiusSm));
         p.fillRect(bar, t.surface3);
-        const double w = bar.width();
-        const QFont font = monoFont(10, 700);
-        p.setFont(font);
-        for (const auto& segment : owner_->segments_) {
-            const QRectF r(bar.left() + w * segment.start / 100, bar.top(), w * segment.share / 100,
+        p.setFont(monoFont(10, 700));
+        p.setPen(QColor(0, 0, 0, 153));
+        painted_ = picture();
+        for (const PaintedSegment& segment : painted_) {
+            const QRectF r(segment.left / 64.0, bar.top(), (segment.right - segment.left) / 64.0,
                            bar.height());
-            QColor color = segment.color;
-            color.setAlphaF(segment.active ? 1.0f : 0.4f);
-            p.fillRect(r, color);
-            if (segment.share >= kMinLabelShare) {
-                p.setPen(QColor(0, 0, 0, 153));
-                p.drawText(r, Qt::AlignCenter, percentText(segment.share));
+            p.fillRect(r, QColor::fromRgba(segment.color));
+            if (!segment.label.isEmpty()) {
+                p.drawText(r, Qt::AlignCenter, segment.label);
             }
         }
     }
@@ -102,7 +122,24 @@ protected:
     }
 
 private:
+    std::vector<PaintedSegment> picture() const {
+        const QRectF bar = trough();
+        const double w = bar.width();
+        std::vector<PaintedSegment> picture;
+        picture.reserve(owner_->segments_.size());
+        for (const auto& segment : owner_->segments_) {
+            QColor color = segment.color;
+            color.setAlphaF(segment.active ? 1.0f : 0.4f);
+            picture.push_back({std::llround((bar.left() + w * segment.start / 100) * 64),
+                               std::llround((bar.left() + w * (segment.start + segment.share) / 100) * 64),
+                               color.rgba(),
+                               segment.share >= kMinLabelShare ? percentText(segment.share) : QString()});
+        }
+        return picture;
+    }
+
     DistributionBar* owner_;
+    std::vector<PaintedSegment> painted_;
 };
 
 class DistributionBar::Divider : public QWidget {
@@ -222,7 +259,7 @@ void DistributionBar::setState(const LedgerState& state, double unloggedTotal) {
     }
     layoutDividers();
     setVisible(shown);
-    bar_->update();
+    bar_->refresh();
 }
 
 void DistributionBar::layoutDividers() {

@@ -4,6 +4,7 @@
 #include "ui/widgets/theme_apply.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,58 @@ TEST(DistributionBar, SegmentsFollowLedgerOrderWithColoursByPosition) {
     EXPECT_EQ(segments[0].tooltip, "Pa - Ta - Da");
     // A zero-width member still has its dividers on both sides.
     EXPECT_EQ(bar->dividers().size(), 2u);
+}
+
+namespace {
+
+// Counts the paints a widget receives.
+class Paints : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// Each tick moves the edges by a tiny part of a pixel: the bar is painted again only when its
+// picture changes, and the picture it keeps is the one a new paint would give.
+TEST(DistributionBar, ATickThatChangesNoPixelPaintsNothing) {
+    QWidget view;
+    view.resize(400, 80);
+    auto* bar = new DistributionBar(DistributionBar::RedistributePair{}, &view);
+    bar->setGeometry(0, 0, 400, 80);
+    LedgerState state;
+    state.requests = {member("a", "active", 60000), member("b", "active", 40000)};
+    bar->setState(state, 100000);
+    view.show();
+    test::settle();
+    QWidget* inner = bar->dividers().at(0)->parentWidget();
+    Paints paints;
+    inner->installEventFilter(&paints);
+    const QImage before = inner->grab().toImage();
+    paints.count = 0;
+
+    // A second more: the edge moves by a thousandth of a pixel.
+    state.requests[0].held += 1;
+    bar->setState(state, 100001);
+    test::settle();
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(inner->grab().toImage(), before) << "the kept picture is what a new paint gives";
+    paints.count = 0;
+
+    // A minute more for the first: the edge moves by a tenth of a pixel.
+    state.requests[0].held += 60;
+    bar->setState(state, 100061);
+    test::settle();
+    EXPECT_GE(paints.count, 1);
+    EXPECT_NE(inner->grab().toImage(), before);
 }
 
 TEST(DistributionBar, DragDispatchesOnePairMovePerPointerMoveFromThePressValues) {
