@@ -14,4 +14,10 @@ void returnFreedMemory() {
 #endif
 }
 
+void keepLargeBlocksOutOfTheHeap() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 } // namespace chronar
