@@ -14,10 +14,4 @@ void returnFreedMemory() {
 #endif
 }
 
-void keepLargeBlocksOutOfTheHeap() {
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
-}
-
 } // namespace chronar

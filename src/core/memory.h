@@ -8,10 +8,4 @@ namespace chronar {
 // what it keeps rather than the peak. Nothing where the C library can't do it.
 void returnFreedMemory();
 
-// Blocks of a megabyte and more (a long ledger's text, megabytes, made at every save) are mapped
-// from the system for themselves and given back as soon as they are freed, instead of the C
-// library's default of taking them from the heap once one such block was freed: there they leave
-// holes among the small allocations that stay resident. Nothing where the C library can't do it.
-void keepLargeBlocksOutOfTheHeap();
-
 } // namespace chronar

@@ -1,7 +1,5 @@
 #include "shell/app.h"
 
-#include "core/memory.h"
-
 #include "shell/autostart.h"
 #include "shell/logging.h"
 #include "shell/oauth_commands.h"
@@ -169,7 +167,6 @@ void trustTestCertificates(spdlog::logger& log) {
 int runChronar(int& argc, char** argv, const StartHooks& hooks) {
     // Before Qt takes its own options out of them: a restart passes them on unchanged.
     const std::vector<std::string> arguments(argv, argv + argc);
-    keepLargeBlocksOutOfTheHeap();
 #ifdef SIGXFSZ
     // A write past the file size limit (setrlimit RLIMIT_FSIZE) would end the program with this
     // signal; ignored, the write fails with EFBIG like one on a full disk, and the next save retries.

@@ -48,31 +48,3 @@ TEST(Memory, FreedBlocksUnderALiveOneGoBackToTheSystem) {
     EXPECT_LT(after, before - 20L * 1024 * 1024) << "before " << before << ", after " << after;
 #endif
 }
-
-// A large block freed once used to make the C library take every later one of its size from the
-// heap; kept out of it, each is mapped for itself and its pages go back to the system when freed.
-TEST(Memory, LargeBlocksGoBackToTheSystemWhenFreed) {
-#if !defined(__GLIBC__)
-    GTEST_SKIP() << "only the GNU C library is told where large blocks go";
-#elif defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer keeps freed memory itself";
-#else
-    keepLargeBlocksOutOfTheHeap();
-    constexpr std::size_t kBlockBytes = 3 * 1024 * 1024; // a long ledger's text
-    const auto touched = [] {
-        auto block = std::make_unique<char[]>(kBlockBytes);
-        for (std::size_t i = 0; i < kBlockBytes; i += 4096) {
-            block[i] = 1;
-        }
-        return block;
-    };
-    touched().reset(); // the first one freed: by default, the later ones would come from the heap
-    auto pin = std::make_unique<char[]>(256);
-    pin[0] = 1;
-    const long before = residentBytes();
-    auto block = touched();
-    EXPECT_GT(residentBytes(), before + 2L * 1024 * 1024);
-    block.reset();
-    EXPECT_LT(residentBytes(), before + 512L * 1024) << "the freed block's pages stay resident";
-#endif
-}
