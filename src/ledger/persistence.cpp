@@ -6,7 +6,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <utility>
 
 namespace chronar {
 
@@ -122,19 +121,24 @@ std::optional<Json> fileState(const std::optional<std::string>& text) {
     return value;
 }
 
+std::size_t digestOf(const std::string& text) {
+    return std::hash<std::string_view>{}(text);
+}
+
 } // namespace
 
 QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, SaveMemory* memory) {
     auto main = readEntry(store, kStateKey);
     auto fileText = co_await readStateFileText(shell);
     if (main.status == EntryRead::Status::Ok) {
+        if (memory) {
+            memory->written = digestOf(main.text);
+            memory->writtenSize = main.text.size();
+        }
         // The file differs from the main entry when one of the two writes of the last saves failed;
         // the one saved later holds the time collected meanwhile. The same text (as nearly always)
         // is not parsed a second time.
         const bool sameText = fileText && *fileText == main.text;
-        if (memory) {
-            memory->written = std::move(main.text);
-        }
         main.text = {};
         std::optional<Json> fromFile;
         if (!sameText) {
@@ -177,24 +181,18 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, Sa
 namespace {
 
 void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMemory* memory) {
-    std::optional<std::string> last = memory ? std::exchange(memory->written, std::nullopt) : std::nullopt;
+    const std::size_t digest = digestOf(jsonText);
     // The main entry still holds the text this owner wrote last when nothing has written to the
-    // store since: then it is known to be a good state, and it is not read back.
-    const bool mainIsOurs = last && memory->storeVersion && store.version() == memory->storeVersion;
+    // store since: then it is known to be a good state without being checked again.
+    const bool mainIsOurs =
+        memory && memory->written && memory->storeVersion && store.version() == memory->storeVersion;
     bool written = false;
-    // A buffer that held the previous text: the copy the next save remembers goes into it, so a long
-    // ledger's save allocates no second text of its size.
-    std::string spare;
-    if (mainIsOurs && *last == jsonText) {
+    if (mainIsOurs && *memory->written == digest && memory->writtenSize == jsonText.size()) {
         // Nothing changed since the last save (a ledger at rest is still saved every 10 s).
         written = true;
-        spare = std::move(*last);
-    } else if (auto current =
-                   mainIsOurs ? StoreRead{StoreRead::Status::Ok, std::move(*last)} : store.get(kStateKey);
-               current.ok() && current.value == jsonText) {
+    } else if (auto current = store.get(kStateKey); current.ok() && current.value == jsonText) {
         // The store holds this text already, with the time it was written.
         written = true;
-        spare = std::move(current.value);
     } else if (current.status != StoreRead::Status::Failed) {
         // A store that can't be read skips the local writes (the backup can't be kept right); the
         // file still gets its copy.
@@ -202,12 +200,11 @@ void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMe
         // The backup only ever receives a good state that differs from the new one, so a damaged
         // main entry never overwrites it. Its time goes with it.
         const auto good = [&] {
-            return mainIsOurs || (last && *last == current.value) || !storedStateProblem(current.value);
+            return mainIsOurs || (memory && memory->written && *memory->written == digestOf(current.value)) ||
+                   !storedStateProblem(current.value);
         };
-        std::optional<std::size_t> backupAt;
         if (current.ok() && good()) {
             const auto at = savedAtOf(store, kStateSavedAtKey);
-            backupAt = changes.size();
             changes.emplace_back(kStateBackupKey, std::move(current.value));
             changes.emplace_back(kStateBackupSavedAtKey,
                                  at ? std::optional<std::string>(std::to_string(*at)) : std::nullopt);
@@ -217,15 +214,10 @@ void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMe
         changes.emplace_back(kStateSavedAtKey, std::to_string(systemNowMs()));
         written = store.write(changes);
         jsonText = std::move(*changes[mainAt].second);
-        if (backupAt) {
-            spare = std::move(*changes[*backupAt].second);
-        }
     }
     if (memory) {
-        if (written) {
-            spare.assign(jsonText);
-            memory->written = std::move(spare);
-        }
+        memory->written = written ? std::optional<std::size_t>(digest) : std::nullopt;
+        memory->writtenSize = jsonText.size();
         memory->storeVersion = written ? store.version() : std::nullopt;
     }
     if (shell) {

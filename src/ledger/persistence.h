@@ -36,15 +36,15 @@ struct EntryRead {
 };
 EntryRead readEntry(LocalStore& store, const std::string& key);
 
-// What the owner's saves remember from one to the next: the text last written, which the owner
-// serialised from its own state and so knows to be a good state. When the main entry still holds
-// that text, the next save keeps it as the backup without reading it back or parsing it (a ledger
-// with a long history takes longer to read out of the store and far longer to parse than everything
-// else a save does together); when something else took its place, the text tells a copy of it from
-// another state. The store's version after that save (LocalStore::version) tells the next one
-// whether the main entry can still hold it.
+// What the owner's saves remember from one to the next: a digest of the text last written, which
+// the owner serialised from its own state and so knows to be a good state. When the main entry
+// still holds that text, the next save keeps it as the backup without parsing it again (a ledger
+// with a long history takes longer to parse than everything else a save does together).
+// The store's version after that save (LocalStore::version) tells the next one whether the main
+// entry can still hold it.
 struct SaveMemory {
-    std::optional<std::string> written;
+    std::optional<std::size_t> written;
+    std::size_t writtenSize = 0;
     std::optional<LocalStore::Version> storeVersion;
 };
 
