@@ -295,24 +295,6 @@ TEST(Theme, APageDressesItsViewAndFollowsItsSettings) {
     EXPECT_EQ(view.palette().color(QPalette::Window), lightTheme().surfaceSolid);
 }
 
-namespace {
-
-// Counts the layout requests a widget receives.
-class LayoutRequests : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest) {
-            ++count;
-        }
-        return false;
-    }
-};
-
-} // namespace
-
 TEST(TimeLabel, ANewTimeOfTheSameShapeIsOnlyPaintedAgainAndAnotherShapeFitsAnew) {
     QWidget root;
     auto* row = new QHBoxLayout(&root);
@@ -325,7 +307,7 @@ TEST(TimeLabel, ANewTimeOfTheSameShapeIsOnlyPaintedAgainAndAnotherShapeFitsAnew)
     given->setTime("0:59");
     root.show();
     test::settle();
-    LayoutRequests requests;
+    test::EventCount requests(QEvent::LayoutRequest);
     root.installEventFilter(&requests);
     const int narrow = time->width();
 

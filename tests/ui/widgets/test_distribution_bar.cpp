@@ -125,24 +125,6 @@ TEST(DistributionBar, SegmentsFollowLedgerOrderWithColoursByPosition) {
     EXPECT_EQ(bar->dividers().size(), 2u);
 }
 
-namespace {
-
-// Counts the paints a widget receives.
-class Paints : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++count;
-        }
-        return false;
-    }
-};
-
-} // namespace
-
 // Each tick moves the edges by a tiny part of a pixel: the bar is painted again only when its
 // picture changes, and the picture it keeps is the one a new paint would give.
 TEST(DistributionBar, ATickThatChangesNoPixelPaintsNothing) {
@@ -156,7 +138,7 @@ TEST(DistributionBar, ATickThatChangesNoPixelPaintsNothing) {
     view.show();
     test::settle();
     QWidget* inner = bar->dividers().at(0)->parentWidget();
-    Paints paints;
+    test::EventCount paints(QEvent::Paint);
     inner->installEventFilter(&paints);
     const QImage before = inner->grab().toImage();
     paints.count = 0;
