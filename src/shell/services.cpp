@@ -129,6 +129,11 @@ void registerShellServices(CommandSurface& commands, ServiceDeps deps) {
                          args.at("message").get<std::string>());
         return nullptr;
     });
+    // The installation registers the chronar: scheme (the desktop entry's MimeType, the bundle's
+    // URL types): it is in place once the program is installed, and nothing changes it at run time.
+    commands.setSyncHandler("is_url_scheme_registered", [](const Json&) -> Json { return true; });
+    commands.setSyncHandler("register_url_scheme",
+                            [](const Json&) -> Json { return kSchemeRegisteredByInstallation; });
     commands.setSyncHandler("quit_app", [](const Json&) -> Json {
         shellLog()->info("quit requested");
         requestQuit();

@@ -29,8 +29,12 @@ struct ServiceDeps {
 // URLs (scheme in any case), without control characters.
 std::optional<std::string> externalUrlProblem(std::string_view url);
 
-// "open_external" (failing for a URL it refuses), "open_request", "open_log", "show_error_dialog" and
-// "quit_app".
+// What "register_url_scheme" answers: the scheme comes with the installation.
+inline constexpr const char* kSchemeRegisteredByInstallation =
+    "Na tomto systému řeší schéma instalace aplikace.";
+
+// "open_external" (failing for a URL it refuses), "open_request", "open_log", "show_error_dialog",
+// "is_url_scheme_registered", "register_url_scheme" and "quit_app".
 void registerShellServices(CommandSurface& commands, ServiceDeps deps);
 
 // Asks the application to leave its event loop with exit code 0 (queued, so the caller's answer

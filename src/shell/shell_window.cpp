@@ -90,9 +90,10 @@ void ShellWindow::setVisible(bool visible) {
     QWidget::setVisible(visible);
     if (!visible) {
         // A hidden window keeps no picture of itself (the whole window's pixels, several MB for the
-        // main window or the full-screen frame): it is painted again in full when it shows.
-        if (QBackingStore* store = backingStore(); store && !store->size().isEmpty()) {
-            store->resize(QSize());
+        // main window or the full-screen frame): it is painted again in full when it shows. One
+        // pixel, not QSize(): the invalid size reaches the X backing store as 65535 x 65535.
+        if (QBackingStore* store = backingStore(); store && store->size() != kHiddenPicture) {
+            store->resize(kHiddenPicture);
         }
     }
 }

@@ -30,6 +30,8 @@ public:
     void hostLater(std::function<std::unique_ptr<QWidget>()> make);
     void makePendingView();
     void setVisible(bool visible) override;
+    // What a hidden window keeps of its picture.
+    static constexpr QSize kHiddenPicture{1, 1};
 
     // Flag changes that never hide the window: a hidden window takes them as they are, a visible
     // one gets them through its native window in place (a QWidget re-creates and hides a visible

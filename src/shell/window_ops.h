@@ -103,6 +103,13 @@ public:
     // Only these rectangles (logical pixels of the window) are drawn and take part in the desktop;
     // none shows the whole window again.
     virtual void setMask(const std::string& label, const std::vector<QRect>& rects) = 0;
+    // Only these rectangles (logical pixels of the window) take the pointer and clicks; elsewhere they
+    // reach whatever lies below, while the whole window is still drawn. None: the whole window takes
+    // them again. Nothing where the window system can't tell input from drawing apart.
+    virtual void setInputRegion(const std::string& label, const std::vector<QRect>& rects) {
+        (void)label;
+        (void)rects;
+    }
     // Has the window system itself paint the whole (masked) window in one opaque colour (0xAARRGGBB),
     // without a repaint of the window's content; false where it can't, and the content must be
     // painted. No colour ends it: the window shows only its content again.

@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
+#include <QtMath>
 
 #include <cmath>
 
@@ -182,6 +183,30 @@ void ShellWindows::setMask(const std::string& label, const std::vector<QRect>& r
         region += rect;
     }
     w.setMask(region);
+}
+
+void ShellWindows::setInputRegion(const std::string& label, const std::vector<QRect>& rects) {
+#if !defined(Q_OS_MACOS) && QT_CONFIG(xcb)
+    ShellWindow& w = require(label);
+    auto* x11 = x11Application();
+    if (!x11 || !w.windowHandle()) {
+        return;
+    }
+    // The X server counts in the window's device pixels.
+    const double s = w.devicePixelRatioF();
+    std::vector<QRect> native;
+    native.reserve(rects.size());
+    for (const QRect& r : rects) {
+        const QPoint topLeft(qFloor(r.left() * s), qFloor(r.top() * s));
+        const QPoint end(qCeil((r.right() + 1) * s), qCeil((r.bottom() + 1) * s));
+        native.emplace_back(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
+    }
+    x11SetInputRegion(x11->connection(), static_cast<unsigned>(w.winId()),
+                      rects.empty() ? std::nullopt : std::optional(native));
+#else
+    (void)label;
+    (void)rects;
+#endif
 }
 
 bool ShellWindows::fillNatively(const std::string& label, std::optional<std::uint32_t> argb) {

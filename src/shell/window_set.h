@@ -50,6 +50,7 @@ public:
     void setIgnoreCursorEvents(const std::string& label, bool ignore) override;
     void setTitle(const std::string& label, const std::string& title) override;
     void setMask(const std::string& label, const std::vector<QRect>& rects) override;
+    void setInputRegion(const std::string& label, const std::vector<QRect>& rects) override;
     bool fillNatively(const std::string& label, std::optional<std::uint32_t> argb) override;
     std::unique_ptr<NativeFrames> nativeFrames(const std::string& label,
                                                const std::vector<QImage>& frames) override;

@@ -63,10 +63,12 @@ TEST_F(ShellTest, QuitAppEndsWithZeroAfterThePagesSavedAndBroadcast) {
         hooks.setup = [&](Shell&) { order.push_back("setup"); };
         shell.start(hooks);
         EXPECT_EQ(order, (std::vector<std::string>{"windows", "pages", "setup"}));
-        for (const char* command : {"state_file_read", "state_file_write", "show_error_dialog", "quit_app",
-                                    "open_external", "open_request", "open_log"}) {
-            EXPECT_TRUE(shell.commands().hasHandler(command)) << command;
+        for (const CommandSpec& command : commandTable()) {
+            EXPECT_TRUE(shell.commands().hasHandler(command.name)) << command.name;
         }
+        EXPECT_EQ(test::await(shell.commands().invoke("is_url_scheme_registered")), Json(true));
+        EXPECT_EQ(test::await(shell.commands().invoke("register_url_scheme")),
+                  Json("Na tomto systému řeší schéma instalace aplikace."));
 
         EXPECT_EQ(test::runUntilQuit([&] { test::await(shell.commands().invoke("quit_app")); },
                                      {.exec = [&] { return shell.exec(); }}),

@@ -277,7 +277,8 @@ TEST(ShellWindows, AHiddenWindowLetsGoOfItsPictureAndIsPaintedAgainWhenShown) {
         [&] { return !picture().isNull() && picture().pixelColor(150, 100) == QColor(12, 200, 34); }, 3000));
     settings->hide();
     test::settle();
-    EXPECT_TRUE(settings->backingStore()->size().isEmpty());
+    EXPECT_EQ(settings->backingStore()->size(), ShellWindow::kHiddenPicture)
+        << "one pixel, never an invalid size";
     settings->show();
     EXPECT_TRUE(test::waitUntil(
         [&] {

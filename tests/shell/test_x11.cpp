@@ -3,6 +3,7 @@
 // something lies above them) and the pictures the server keeps for a window.
 #include "shell/platform/x11_frames.h"
 #include "shell/platform/x11_stacking.h"
+#include "shell/shell_window.h"
 #include "shell/window_config.h"
 #include "shell/window_ops.h"
 #include "shell/window_set.h"
@@ -10,11 +11,14 @@
 #include "support/virtual_display.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -215,6 +219,74 @@ TEST(X11Stacking, OverlaysAreRaisedOnlyWhenSomethingLiesAbove) {
     EXPECT_FALSE(windows.onTopInOrder(overlays));
     reassertTopmost(windows);
     EXPECT_TRUE(windows.onTopInOrder(overlays));
+}
+
+// A hidden window gives its pixels back without asking for a picture of an invalid size (which the
+// X backing store takes as 65535 x 65535, 17 GB).
+TEST(ShellWindowsX11, AHiddenWindowKeepsAOnePixelPicture) {
+    ShellWindows windows(windowSet(), nullptr);
+    windows.show("settings");
+    ShellWindow* window = windows.window("settings");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->repaint();
+    ASSERT_NE(window->backingStore(), nullptr);
+    EXPECT_EQ(window->backingStore()->size(), window->size()) << "a shown window has its picture";
+    windows.hide("settings");
+    test::settle();
+    EXPECT_EQ(window->backingStore()->size(), QSize(1, 1));
+    windows.show("settings");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->repaint();
+    EXPECT_EQ(window->backingStore()->size(), window->size()) << "shown again, painted in full";
+    windows.hide("settings");
+}
+
+// The rectangles that take the pointer in a window, as the X server has them.
+std::vector<QRect> inputShape(xcb_connection_t* connection, unsigned window) {
+    const std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> reply(
+        xcb_shape_get_rectangles_reply(
+            connection, xcb_shape_get_rectangles(connection, window, XCB_SHAPE_SK_INPUT), nullptr),
+        &std::free);
+    std::vector<QRect> rects;
+    if (reply) {
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i) {
+            rects.emplace_back(r[i].x, r[i].y, r[i].width, r[i].height);
+        }
+    }
+    return rects;
+}
+
+// Waits until the X server has handled everything the application asked so far (another client's
+// question may otherwise overtake it).
+void syncApplication() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+TEST(ShellWindowsX11, AnInputRegionTakesThePointerOnlyThere) {
+    ShellWindows windows(windowSet(), nullptr);
+    windows.show("panel");
+    ShellWindow* window = windows.window("panel");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    OtherClient other;
+    const auto id = static_cast<unsigned>(window->winId());
+    const QRect whole(QPoint(), window->size());
+    EXPECT_EQ(inputShape(other.connection(), id), std::vector<QRect>{whole});
+
+    windows.setInputRegion("panel", {QRect(54, 0, 200, 100)});
+    syncApplication();
+    EXPECT_EQ(inputShape(other.connection(), id), std::vector<QRect>{QRect(54, 0, 200, 100)});
+    windows.hide("panel");
+    windows.show("panel");
+    test::settle();
+    EXPECT_EQ(inputShape(other.connection(), id), std::vector<QRect>{QRect(54, 0, 200, 100)})
+        << "kept while hidden";
+    windows.setInputRegion("panel", {});
+    syncApplication();
+    EXPECT_EQ(inputShape(other.connection(), id), std::vector<QRect>{whole});
+    windows.hide("panel");
 }
 
 int main(int argc, char** argv) {

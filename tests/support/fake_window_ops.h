@@ -51,6 +51,7 @@ public:
         std::string title;
         std::optional<DisplayInfo> display;
         std::vector<QRect> mask;
+        std::vector<QRect> inputRegion;
     };
 
     std::map<std::string, Window> windows;
@@ -107,6 +108,10 @@ public:
     void setMask(const std::string& label, const std::vector<QRect>& rects) override {
         record(label, rects.empty() ? "mask none" : "mask " + std::to_string(rects.size()) + " rects").mask =
             rects;
+    }
+    void setInputRegion(const std::string& label, const std::vector<QRect>& rects) override {
+        record(label, rects.empty() ? "input all" : "input " + std::to_string(rects.size()) + " rects")
+            .inputRegion = rects;
     }
     bool compositing() const override { return compositor; }
     bool onTopInOrder(const std::vector<std::string>&) const override { return overlaysOnTop; }

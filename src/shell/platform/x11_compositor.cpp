@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -89,6 +90,36 @@ void x11FillWindow(void* opaque, unsigned window, std::optional<std::uint32_t> a
         const uint32_t none = XCB_BACK_PIXMAP_NONE;
         xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXMAP, &none);
     }
+    xcb_flush(connection);
+}
+
+void x11SetInputRegion(void* opaque, unsigned window, const std::optional<std::vector<QRect>>& rects) {
+    auto* connection = static_cast<xcb_connection_t*>(opaque);
+    if (!connection || window == 0) {
+        return;
+    }
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present) {
+        return;
+    }
+    // The Shape extension's input kind (ShapeInput), which XFixes sets from a region.
+    constexpr std::uint8_t kShapeInput = 2;
+    if (!rects) {
+        xcb_xfixes_set_window_shape_region(connection, window, kShapeInput, 0, 0, XCB_NONE);
+        xcb_flush(connection);
+        return;
+    }
+    std::vector<xcb_rectangle_t> list;
+    list.reserve(rects->size());
+    for (const QRect& r : *rects) {
+        list.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                        static_cast<std::uint16_t>(std::max(0, r.width())),
+                        static_cast<std::uint16_t>(std::max(0, r.height()))});
+    }
+    const xcb_xfixes_region_t region = xcb_generate_id(connection);
+    xcb_xfixes_create_region(connection, region, static_cast<std::uint32_t>(list.size()), list.data());
+    xcb_xfixes_set_window_shape_region(connection, window, kShapeInput, 0, 0, region);
+    xcb_xfixes_destroy_region(connection, region);
     xcb_flush(connection);
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QRect>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace chronar {
 
@@ -39,5 +41,9 @@ private:
 // `connection` is an xcb_connection_t*. Without a colour the window goes back to no background, so
 // that nothing but its content is ever shown in it.
 void x11FillWindow(void* connection, unsigned window, std::optional<std::uint32_t> argb);
+
+// Only these rectangles (device pixels of the window) take the pointer (the X Shape extension's input
+// shape, set through XFixes); none: the whole window again. Drawing is not affected.
+void x11SetInputRegion(void* connection, unsigned window, const std::optional<std::vector<QRect>>& rects);
 
 } // namespace chronar
