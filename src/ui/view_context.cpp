@@ -139,6 +139,13 @@ void ViewWindow::setMask(const QRegion& region) {
     }
 }
 
+void ViewWindow::setInputRegion(const QRegion& region) {
+    if (WindowOps* windows = ops()) {
+        const std::vector<QRect> rects(region.begin(), region.end());
+        ignoreFailure("input region", [&] { windows->setInputRegion(label_, rects); });
+    }
+}
+
 bool ViewWindow::fillNatively(const QColor& color) {
     bool filled = false;
     if (WindowOps* windows = ops()) {

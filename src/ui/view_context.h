@@ -61,6 +61,9 @@ public:
     std::optional<DisplayInfo> displayOfWindow() const;
     // Logical pixels of the window; an empty region shows the whole window.
     void setMask(const QRegion& region);
+    // Logical pixels of the window that take the pointer; elsewhere it passes through to what lies
+    // below. An empty region: the whole window.
+    void setInputRegion(const QRegion& region);
     // The window system paints the whole window in the colour itself; false: paint it.
     bool fillNatively(const QColor& color);
     // A small animation's pictures kept by the window system for this window; null where it can't.

@@ -12,6 +12,7 @@
 #include "support/qt_wait.h"
 #include "support/virtual_display.h"
 
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -195,6 +196,10 @@ TEST_P(AddRun, ListsSearchActivationPasteAndALinkFromASecondStart) {
     const QString theme = QString::fromUtf8(GetParam());
     test::VirtualDisplay display;
     ASSERT_TRUE(display.ready()) << display.error();
+    // An ordinary window under the add window's top-left corner; no compositor runs.
+    constexpr QRgb kUnderneath = 0xff2f5f8f;
+    ASSERT_TRUE(display.startClient("display", {"-geometry", "+250+150", "-size", "200x100", "xc:#2f5f8f"}));
+    ASSERT_TRUE(test::waitUntil([&] { return display.screenshot().pixel(300, 180) == kUnderneath; }, 10000));
 
     test::ChronarProcess chronar;
     chronar.useDisplay(display.name());
@@ -205,6 +210,8 @@ TEST_P(AddRun, ListsSearchActivationPasteAndALinkFromASecondStart) {
     ASSERT_TRUE(add.has_value()) << "the add window did not open";
     settleScreen(display, *add);
     shoot(display, *add, "add-lists-" + theme);
+    // The window is cut to its rounded card: the window below shows in the corner, not black.
+    EXPECT_EQ(QColor(display.screenshot().pixel(add->topLeft())).name(), QColor(kUnderneath).name());
 
     // The search has the keyboard when the window opens: part of a project's name filters both
     // columns ("Rezervační portál": one helpdesk item and its plan items).

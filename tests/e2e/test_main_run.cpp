@@ -162,6 +162,28 @@ TEST_P(MainRun, TheMainWindowResolvesIdleTimeMovesSharesAndKeepsItsPlace) {
         EXPECT_LE(openTotal(afterDrag), openTotal(beforeDrag) + 15);
     }
 
+    // The wheel turned over another row's share slider (the dragged one has the focus) scrolls the
+    // list and moves no time: the paused request keeps what it holds.
+    const auto otherSlider = atspi.valueExtents(qs("Podíl: T124721"));
+    ASSERT_TRUE(otherSlider.has_value()) << atspi.dump();
+    const double pausedHeld = byTno(savedState(dataDir), "T124723")->held;
+    display.run("xdotool", {"mousemove", QString::number(otherSlider->center().x()),
+                            QString::number(otherSlider->center().y())});
+    for (const char* button : {"4", "4", "4", "5", "5", "5", "5", "5", "5"}) {
+        display.run("xdotool", {"click", button});
+    }
+    // A change of the shares is saved 400 ms after it.
+    test::waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(byTno(savedState(dataDir), "T124723")->held, pausedHeld) << "the wheel moved time";
+
+    // The menu's scheme entry answers that the installation takes care of it.
+    ASSERT_TRUE(atspi.press(qs("Více"))) << atspi.dump();
+    ASSERT_TRUE(atspi.eventually([&] { return atspi.press(qs("Zaregistrovat chronar://")); }))
+        << atspi.dump();
+    EXPECT_TRUE(atspi.eventually([&] {
+        return atspi.find(qs("Na tomto systému řeší schéma instalace aplikace."));
+    })) << atspi.dump();
+
     // The send dialog inside the window.
     ASSERT_TRUE(atspi.press(qs("Odeslat čas")));
     ASSERT_TRUE(atspi.eventually([&] { return atspi.find(qs("Odeslat zalogovaný čas")); }));

@@ -8,10 +8,16 @@
 #include "support/qt_wait.h"
 #include "support/virtual_display.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 
 #include <optional>
 
@@ -176,3 +182,111 @@ TEST_P(PanelRun, HoverOpensThePanelWhosePauseButtonPausesTheLedger) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PanelRun, testing::Values("dark", "light"));
+
+namespace {
+
+// The top-level window under the pointer, as the X server finds it (the input shapes included): a
+// click there goes to that window.
+QString windowUnderPointer(const test::VirtualDisplay& display) {
+    int screenNumber = 0;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(display.name().toLocal8Bit().constData(), &screenNumber), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get())) {
+        return QString();
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+        xcb_query_pointer_reply(connection.get(), xcb_query_pointer(connection.get(), root), nullptr),
+        &std::free);
+    return reply ? QString::number(reply->child) : QString();
+}
+
+QString colourName(QRgb pixel) {
+    return QColor(pixel).name();
+}
+
+} // namespace
+
+// The room the panel window keeps around the card for its shadow: the window below shows through it
+// (not black without a compositor), and the pointer there is over that window, so the panel hides.
+class PanelRoom : public testing::TestWithParam<const char*> {};
+
+TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
+    const bool composited = std::string(GetParam()) == "composited";
+    test::VirtualDisplay display;
+    ASSERT_TRUE(display.ready()) << display.error();
+    constexpr QRgb kBelow = 0xff2f5f8f;
+    ASSERT_TRUE(display.startClient("display", {"-geometry", "+560+0", "-size", "800x500", "xc:#2f5f8f"}));
+    ASSERT_TRUE(test::waitUntil([&] { return display.screenshot().pixel(960, 450) == kBelow; }, 10000));
+    const QString below =
+        QString::fromUtf8(display.run("xdotool", {"search", "--onlyvisible", "--name", "ImageMagick"})
+                              .value_or(QByteArray())
+                              .trimmed())
+            .split('\n')
+            .first();
+    if (composited) {
+        ASSERT_TRUE(display.startClient("xcompmgr", {}));
+    }
+
+    test::ChronarProcess chronar;
+    chronar.useDisplay(display.name());
+    {
+        std::filesystem::create_directories(chronar.dataDir());
+        LocalStore store(chronar.dataDir() / kLocalStoreFileName);
+        LedgerState state;
+        state.requests = {request("1", "active", 3600, "Intranet", "Opravy formulářů"),
+                          request("2", "paused", 600, "Rezervace", "Storno s voucherem")};
+        ASSERT_TRUE(store.set(kStateKey, toJsonText(state)));
+    }
+    ASSERT_TRUE(chronar.start()) << chronar.log();
+    std::optional<QRect> hotspot;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (hotspot = viewableWindow(display, "hotspot")).has_value(); }, 10000));
+    ASSERT_TRUE(move(display, hotspot->center()));
+    std::optional<QRect> panel;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (panel = viewableWindow(display, "panel")).has_value(); }, 10000));
+    const QRect card = cardOf(*panel);
+    // Once the card has come in (it slides in for 0.14 s), everything outside it is the window below's.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return display.screenshot().pixel(card.left() + 20, card.top() + 20) != kBelow; }, 5000));
+    test::waitUntil([] { return false; }, 500);
+    const QImage shot = display.screenshot();
+    if (const QByteArray dir = qgetenv("CHRONAR_SHOTS"); !dir.isEmpty()) {
+        shot.copy(panel->adjusted(-20, 0, 20, 20))
+            .save(QString::fromUtf8(dir) + "/panel-room-" + GetParam() + ".png");
+    }
+    const QPoint room(card.left() - 20, card.top() + 60);
+    const QPoint under(card.center().x(), card.bottom() + 30);
+    if (composited) {
+        // The shadow darkens the window below, which shows through it.
+        EXPECT_GT(qBlue(shot.pixel(room)), 60) << colourName(shot.pixel(room)).toStdString();
+        EXPECT_GT(qBlue(shot.pixel(under)), 60) << colourName(shot.pixel(under)).toStdString();
+    } else {
+        EXPECT_EQ(colourName(shot.pixel(room)), colourName(kBelow)) << "beside the card";
+        EXPECT_EQ(colourName(shot.pixel(under)), colourName(kBelow)) << "below the card";
+        EXPECT_EQ(colourName(shot.pixel(card.bottomLeft())), colourName(kBelow)) << "the rounded corner";
+        EXPECT_NE(colourName(shot.pixel(card.left() + 1, card.top() + 1)), colourName(kBelow))
+            << "square on top";
+    }
+
+    // Over the card's left padding the pointer is the panel's and the panel stays.
+    const QString panelId =
+        QString::fromUtf8(display.run("xdotool", {"search", "--onlyvisible", "--name", "^panel$"})
+                              .value_or(QByteArray())
+                              .trimmed());
+    ASSERT_FALSE(panelId.isEmpty());
+    ASSERT_TRUE(move(display, {card.left() + 5, card.top() + 60}));
+    test::waitUntil([] { return false; }, 400);
+    ASSERT_TRUE(viewableWindow(display, "panel").has_value());
+    EXPECT_EQ(windowUnderPointer(display), panelId);
+    // On into the shadow's room: the window below has the pointer (a click there is its), and the
+    // panel hides after its delay.
+    ASSERT_TRUE(move(display, room));
+    EXPECT_EQ(windowUnderPointer(display), below);
+    EXPECT_TRUE(test::waitUntil([&] { return !viewableWindow(display, "panel").has_value(); }, 5000))
+        << "the panel stayed open";
+    EXPECT_TRUE(chronar.stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, PanelRoom, testing::Values("plain", "composited"));

@@ -153,6 +153,15 @@ TEST(SettingsRun, TheOverlayMovesToTheChosenDisplayAndEdgeAndTheChoicesStay) {
     test::saveShot(display, *settings, "settings-light");
     test::saveShot(display, strip->adjusted(-20, -20, 20, 0), "settings-strip-light");
 
+    // A number typed key by key into the emptied field is stored as typed, rounded.
+    const auto idleField = atspi.valueExtents(qs("Práh nečinnosti"));
+    ASSERT_TRUE(idleField.has_value()) << atspi.dump();
+    display.run("xdotool", {"mousemove", QString::number(idleField->center().x()),
+                            QString::number(idleField->center().y()), "click", "1"});
+    display.run("xdotool", {"key", "--delay", "50", "ctrl+a", "BackSpace"});
+    display.run("xdotool", {"type", "--delay", "80", "7.6"});
+    EXPECT_TRUE(test::waitUntil([&] { return savedSettings(dataDir)["idleThresholdMin"] == 8; }, 5000))
+        << savedSettings(dataDir).dump();
     // A number set through the accessibility tree is corrected as a typed one would be.
     ASSERT_TRUE(atspi.setValue(qs("Práh nečinnosti"), 500));
     // Start at login: the XDG autostart entry starts this very program.

@@ -33,14 +33,9 @@ public:
     }
     bool find(const QString& name) const { return run({"find", name}); }
     // Where the element is on the screen.
-    std::optional<QRect> extents(const QString& name) const {
-        const auto [code, out] = runScript({app_, "extents", name});
-        const QStringList parts = QString::fromStdString(out).trimmed().split(' ');
-        if (code != 0 || parts.size() != 4) {
-            return std::nullopt;
-        }
-        return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
-    }
+    std::optional<QRect> extents(const QString& name) const { return extentsOf("extents", name); }
+    // Where the control that holds a value by that name is (not the label beside it with its text).
+    std::optional<QRect> valueExtents(const QString& name) const { return extentsOf("value-extents", name); }
     std::string dump() const { return runScript({app_, "dump"}).second; }
 
     // Tries until it succeeds (the element may not be on screen yet) or the time is up.
@@ -49,6 +44,14 @@ public:
     }
 
 private:
+    std::optional<QRect> extentsOf(const char* command, const QString& name) const {
+        const auto [code, out] = runScript({app_, command, name});
+        const QStringList parts = QString::fromStdString(out).trimmed().split(' ');
+        if (code != 0 || parts.size() != 4) {
+            return std::nullopt;
+        }
+        return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    }
     bool run(QStringList args) const {
         args.prepend(app_);
         return runScript(args).first == 0;

@@ -8,6 +8,7 @@ presses it, sets its value or reads it.
     atspi.py <app> set-value <name> <v>    set the value of a slider or number field
     atspi.py <app> find <name>             succeed when an element on screen has that name
     atspi.py <app> extents <name>          print its x y width height on the screen
+    atspi.py <app> value-extents <name>    the same of the control holding a value by that name
     atspi.py <app> dump                    print the tree of elements on screen
 
 Exit status: 0 done, 1 not found, 2 bad use.
@@ -82,13 +83,13 @@ def main(argv):
         return 0
     if len(argv) < 4:
         return 2
-    node = find(app, argv[3], pressable=command == "press", valued=command == "set-value")
+    node = find(app, argv[3], pressable=command == "press", valued=command in ("set-value", "value-extents"))
     if node is None:
         print(f"nothing on screen named {argv[3]!r}", file=sys.stderr)
         return 1
     if command == "find":
         return 0
-    if command == "extents":
+    if command in ("extents", "value-extents"):
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         print(box.x, box.y, box.width, box.height)
         return 0

@@ -6,6 +6,7 @@
 #include "ui/widgets/dialog_parts.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/scroll_body.h"
+#include "ui/widgets/slider.h"
 #include "ui/widgets/themed_label.h"
 
 #include <QHBoxLayout>
@@ -116,7 +117,7 @@ void DayTotalsEditor::rebuildRows() {
         labelColumn->addWidget(
             new ThemedLabel(qs(ageLabel(date, today)), {10, 400}, ColorRole::Text3, labels));
         line->addWidget(labels);
-        auto* slider = new QSlider(Qt::Horizontal, row);
+        auto* slider = new Slider(row);
         slider->setRange(0, dayEditorSliderEnd(it->second));
         slider->setValue(static_cast<int>(std::round(std::max(0.0, it->second))));
         slider->setAccessibleName(qs(weekdayDateLabel(date)));

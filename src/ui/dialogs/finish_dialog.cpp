@@ -6,6 +6,7 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_parts.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/slider.h"
 #include "ui/widgets/themed_label.h"
 
 #include <QHBoxLayout>
@@ -71,7 +72,7 @@ FinishDialog::FinishDialog(LedgerStore& ledger, std::string id, SubmitAndCommit:
     column->addLayout(amountLine);
     column->addSpacing(8);
 
-    slider_ = new QSlider(Qt::Horizontal, body_);
+    slider_ = new Slider(body_);
     slider_->setSingleStep(60);
     slider_->setPageStep(600);
     slider_->setAccessibleName(qs(dialog_text::kSendToRequest));

@@ -10,6 +10,7 @@
 #include "ui/widgets/painting.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/scroll_body.h"
+#include "ui/widgets/slider.h"
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
 
@@ -97,7 +98,7 @@ public:
 
         auto* second = new QHBoxLayout();
         second->setSpacing(10);
-        slider_ = new QSlider(Qt::Horizontal, this);
+        slider_ = new Slider(this);
         slider_->setSingleStep(60);
         slider_->setPageStep(600);
         discard_ = new ThemedLabel(QString(), {9.5, 400, true}, ColorRole::Danger, this);

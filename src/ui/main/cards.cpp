@@ -9,6 +9,7 @@
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/painting.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/slider.h"
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
 
@@ -170,7 +171,7 @@ AccountingCard::AccountingCard(Kind kind, Actions actions, QWidget* parent)
     sliderRow->setSpacing(8);
     sliderRow->addWidget(new ThemedLabel(qs(idle ? main_text::kIdleSlider : main_text::kAwaySlider),
                                          {11, 400}, ColorRole::Text3, sliderBox));
-    slider_ = new QSlider(Qt::Horizontal, sliderBox);
+    slider_ = new Slider(sliderBox);
     slider_->setRange(0, 100);
     slider_->setValue(100);
     slider_->setMinimumWidth(180);

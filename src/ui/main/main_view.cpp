@@ -19,6 +19,7 @@
 #include "ui/main/main_texts.h"
 #include "ui/main/request_lists.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/card_window_shape.h"
 #include "ui/widgets/distribution_bar.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/icons.h"
@@ -483,6 +484,7 @@ private:
 MainView::MainView(ViewContext& context, QWidget* parent)
     : QWidget(parent), page_(context.page), window_(context.window), server_(context.server) {
     setAttribute(Qt::WA_TranslucentBackground);
+    new CardWindowShape(this, window_, [](QSize size) { return roundedCardRegion(size, metrics::radius); });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -9,6 +9,7 @@
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/request_link.h"
 #include "ui/widgets/section_label.h"
+#include "ui/widgets/slider.h"
 #include "ui/widgets/split_button.h"
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
@@ -124,7 +125,7 @@ public:
         open_->setCompact();
         open_->setIconColorRole(ColorRole::Text3);
         chip_ = new TnoChip(this);
-        share_ = new QSlider(Qt::Horizontal, this);
+        share_ = new Slider(this);
         share_->setRange(0, 100);
         share_->setFixedWidth(100);
         shareText_ = new ThemedLabel(QString(), {11, 400, true}, ColorRole::Text3, this);
@@ -173,7 +174,7 @@ public:
         editRow->setSpacing(10);
         editRow->addWidget(new ThemedLabel(qs(main_text::kTotal), {10, 600, false, 0.08, true},
                                            ColorRole::Text3, editLine_));
-        total_ = new QSlider(Qt::Horizontal, editLine_);
+        total_ = new Slider(editLine_);
         total_->setAccessibleName(qs(main_text::kTotal) + ": " + qs(row.tno));
         editRow->addWidget(total_, 1);
         totalText_ = new ThemedLabel(QString(), {14, 600, true}, ColorRole::Accent, editLine_);

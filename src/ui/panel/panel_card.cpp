@@ -672,6 +672,15 @@ QWidget* PanelCard::rowOf(const std::string& id) const {
     return it == rows_.end() ? nullptr : it->second;
 }
 
+void PanelCard::setShadowShown(bool shown) {
+    if (shown == shadowShown_) {
+        return;
+    }
+    shadowShown_ = shown;
+    background_ = QPixmap();
+    update();
+}
+
 void PanelCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     background_ = QPixmap();
@@ -754,7 +763,9 @@ void PanelCard::paintEvent(QPaintEvent* event) {
         QPainter p(&background_);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(shadowMargins()));
-        paintShadow(p, box, metrics::radius, t.shadow);
+        if (shadowShown_) {
+            paintShadow(p, box, metrics::radius, t.shadow);
+        }
         // Square top corners, rounded bottom ones; a border on the left, right and bottom only.
         QPainterPath shape;
         const double r = metrics::radius;

@@ -77,6 +77,10 @@ public:
 
     // The space around the card that its shadow takes, inside this widget.
     static QMargins shadowMargins();
+    // The card's box in this widget: all but the shadow's room.
+    QRect box() const { return rect().marginsRemoved(shadowMargins()); }
+    // Without a compositor the window is cut to the card and no shadow is drawn.
+    void setShadowShown(bool shown);
 
 Q_SIGNALS:
     // The mouse entered the card (the host rechecks sign-in and registration).
@@ -107,6 +111,7 @@ private:
     PanelContent content_;
     bool hasContent_ = false;
     bool slidIn_ = false;
+    bool shadowShown_ = true;
 
     QVBoxLayout* column_;
     QVBoxLayout* banner_;

@@ -2,6 +2,8 @@
 
 #include "ui/dialogs/update_banner.h"
 #include "ui/dialogs/update_tracker.h"
+#include "ui/widgets/card_window_shape.h"
+#include "ui/widgets/theme_apply.h"
 
 #include "ledger/clock.h"
 #include "ledger/settings.h"
@@ -9,6 +11,7 @@
 #include "server/server_services.h"
 #include "server/sign_in_status.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -57,6 +60,24 @@ PanelView::PanelView(ViewContext& context, QWidget* parent)
     const std::string brixBase = server_ ? server_->config().brixWebBase : std::string();
     card_ = new PanelCard(std::move(actions), page_.commands(), brixBase, this);
     column->addWidget(card_);
+    // The window keeps room for the card's shadow. With a compositor that room lets the pointer and
+    // clicks through to what lies below; without one it would show black, so the window is cut to
+    // the card and no shadow is drawn.
+    const auto box = [](QSize size) {
+        return QRect(QPoint(), size).marginsRemoved(PanelCard::shadowMargins());
+    };
+    shape_ = new CardWindowShape(
+        this, window_,
+        [box](QSize size) {
+            const QRect b = box(size);
+            return roundedCardRegion(b.size(), metrics::radius, false).translated(b.topLeft());
+        },
+        [box](QSize size) { return QRegion(box(size)); });
+    shape_->setOnCutChanged([this](bool cut) { card_->setShadowShown(!cut); });
+    // Moves over the card's own area (its padding and the shadow's room) tell when the pointer
+    // crosses the card's edge inside the window.
+    card_->setMouseTracking(true);
+    card_->installEventFilter(this);
     card_->setNativeFrames(
         [window = window_](const std::vector<QImage>& frames) { return window.nativeFrames(frames); });
     // The update banner: the card's column keeps 11 px between its parts, the banner 3 more.
@@ -234,14 +255,38 @@ void PanelView::closeAfterAction() {
     invokeIgnoringFailure(page_.commands(), "hide_panel");
 }
 
+bool PanelView::cutToCard() const {
+    return shape_->cut();
+}
+
+void PanelView::pointerOverCard(bool over) {
+    if (over == overCard_) {
+        return;
+    }
+    overCard_ = over;
+    if (over) {
+        pointerEntered();
+    } else {
+        pointerLeft();
+    }
+}
+
 void PanelView::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    pointerEntered();
+    pointerOverCard(card_->box().contains(card_->mapFrom(this, event->position().toPoint())));
 }
 
 void PanelView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    pointerLeft();
+    pointerOverCard(false);
+}
+
+bool PanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == card_ && event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        pointerOverCard(card_->box().contains(move->position().toPoint()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool PanelView::event(QEvent* event) {

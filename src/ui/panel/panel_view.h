@@ -17,6 +17,7 @@
 
 namespace chronar {
 
+class CardWindowShape;
 class SignInStatus;
 class UpdateTracker;
 
@@ -32,6 +33,9 @@ public:
     bool hidePending() const { return pendingHide_.has_value(); }
     std::optional<bool> schemeRegistered() const { return schemeRegistered_; }
 
+    // Whether the window is cut to the card (no compositor).
+    bool cutToCard() const;
+
     // What the mouse does; the window's enter and leave events come here too.
     void pointerLeft();
     void pointerEntered();
@@ -45,9 +49,12 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The pointer is over the card or not: the room of its shadow counts as outside.
+    void pointerOverCard(bool over);
     PanelContent currentContent() const;
     void refresh();
     void refreshSignIn();
@@ -61,6 +68,8 @@ private:
     ServerServices* server_;
     UpdateTracker* updates_ = nullptr;
     PanelCard* card_;
+    CardWindowShape* shape_;
+    bool overCard_ = false;
     SignInStatus* signIn_ = nullptr;
     bool pinned_ = false;
     std::optional<Scheduler::Id> pendingHide_;

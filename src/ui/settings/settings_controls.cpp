@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -58,19 +59,32 @@ NumberField::NumberField(NumberLimits limits, std::function<void(std::int64_t)> 
 
 void NumberField::showValue(double stored) {
     shown_ = stored;
-    const QString text = qs(numberText(stored));
-    if (lineEdit()->text() != text) {
-        // The cursor goes to the end: typing on after a correction appends.
-        lineEdit()->setText(text);
+    if (!editing_) {
+        showStoredText();
     }
     update();
 }
 
+void NumberField::showStoredText() {
+    const QString text = qs(numberText(shown_));
+    if (lineEdit()->text() != text) {
+        // The cursor goes to the end: typing on after a correction appends.
+        lineEdit()->setText(text);
+    }
+}
+
+void NumberField::endEditing() {
+    editing_ = false;
+    showStoredText();
+}
+
 void NumberField::enterValue(double value) {
+    editing_ = false;
     commit(entryValue(numberText(value), limits_));
 }
 
 void NumberField::typed(const QString& text) {
+    editing_ = true;
     commit(entryValue(text.toStdString(), limits_));
 }
 
@@ -94,6 +108,7 @@ QValidator::State NumberField::validate(QString& input, int&) const {
 }
 
 void NumberField::stepBy(int steps) {
+    editing_ = false;
     commit(steppedValue(shown_, steps, limits_));
 }
 
@@ -127,6 +142,28 @@ void NumberField::wheelEvent(QWheelEvent* event) {
         return;
     }
     QAbstractSpinBox::wheelEvent(event);
+}
+
+void NumberField::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        endEditing();
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        // Shows the stored value and goes on to the window, which closes.
+        endEditing();
+        event->ignore();
+        return;
+    default:
+        QAbstractSpinBox::keyPressEvent(event);
+    }
+}
+
+void NumberField::focusOutEvent(QFocusEvent* event) {
+    QAbstractSpinBox::focusOutEvent(event);
+    endEditing();
 }
 
 bool NumberField::event(QEvent* event) {

@@ -24,9 +24,11 @@ class Switch;
 class ThemedLabel;
 
 // A whole number within limits, typed or stepped with the arrow keys (and the wheel while it has
-// the focus). Every change of the text reports the value it stands for (entryValue), and the field
-// then shows the stored value: emptying the idle threshold shows 1 at once. No spin buttons; 64 px
-// wide, monospaced, right-aligned. Screen readers get its value, limits and step.
+// the focus). Every change of the text reports the value it stands for (entryValue), so nothing
+// out of range is ever stored; while the user types, the field keeps the typed text (emptying it to
+// type 5 must give 5, not 15), and it shows the stored value again when the user leaves it, presses
+// Enter or Escape, or steps it. No spin buttons; 64 px wide, monospaced, right-aligned. Screen
+// readers get its value, limits and step.
 class NumberField : public QAbstractSpinBox {
     Q_OBJECT
     Q_PROPERTY(double value READ value WRITE enterValue)
@@ -57,16 +59,23 @@ protected:
     StepEnabled stepEnabled() const override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void typed(const QString& text);
     void commit(std::int64_t value);
+    // The typed text gives way to the stored value.
+    void endEditing();
+    void showStoredText();
     void refreshColours();
 
     NumberLimits limits_;
     std::function<void(std::int64_t)> onEntry_;
     double shown_ = 0;
+    // The text is the user's, typed since the field last showed the stored value.
+    bool editing_ = false;
 };
 
 // One option of the display section: a row that starts with a radio dot, with a title over a

@@ -6,6 +6,7 @@
 #include "shell/events.h"
 #include "ui/settings/settings_controls.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/card_window_shape.h"
 #include "ui/widgets/painting.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/scroll_body.h"
@@ -143,6 +144,7 @@ SettingsView::SettingsView(ViewContext& context, QWidget* parent)
     : QWidget(parent), page_(context.page), window_(context.window) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
+    new CardWindowShape(this, window_, [](QSize size) { return roundedCardRegion(size, metrics::radius); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -1,5 +1,7 @@
 #include "ui/widgets/dialog_window_host.h"
 
+#include "ui/widgets/card_window_shape.h"
+
 #include "core/failure.h"
 #include "page/page.h"
 #include "ui/view_context.h"
@@ -72,6 +74,9 @@ DialogWindowHost::DialogWindowHost(DialogHostConfig config, DialogFactory factor
                        nullptr, parent) {
     ownOps_ = std::make_unique<ViewWindowDialogOps>(context.window);
     ops_ = ownOps_.get();
+    // The dialog's card fills the window.
+    new CardWindowShape(this, context.window,
+                        [](QSize size) { return roundedCardRegion(size, metrics::radius); });
     QPointer<DialogWindowHost> self(this);
     ignoreFailure("dialog window", [&] {
         ops_->interceptCloseRequest([self] {

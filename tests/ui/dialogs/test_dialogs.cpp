@@ -8,6 +8,7 @@
 #include "shell/events.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_window_ops.h"
+#include "support/qt_input.h"
 #include "support/qt_wait.h"
 #include "ui/dialogs/day_calendar.h"
 #include "ui/dialogs/dialog_texts.h"
@@ -149,6 +150,8 @@ TEST(SendDialog, BulkArchiveSendsTheAmountsOfTheClickAndCommitsOnlyAfterTheServe
 
     auto* sliderA = control<QSlider>(dialog, "Částka k odeslání: Ta");
     ASSERT_NE(sliderA, nullptr);
+    // The wheel turned over the rows on the way down the list moves no amount.
+    EXPECT_EQ(test::slidersMovedByTheWheel(&dialog), QStringList());
     sliderA->setValue(600);
     auto* includeC = control<QCheckBox>(dialog, "Zahrnout: Tc");
     ASSERT_NE(includeC, nullptr);
@@ -313,6 +316,7 @@ TEST(FinishDialog, TheThreeWaysToCommit) {
         int closes = 0;
         dialog.setOnClose([&] { ++closes; });
         dialog.show();
+        EXPECT_EQ(test::slidersMovedByTheWheel(&dialog), QStringList());
         if (c.slider) {
             control<QSlider>(dialog, qs(dialog_text::kSendToRequest))->setValue(*c.slider);
         }

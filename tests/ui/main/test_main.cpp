@@ -8,6 +8,7 @@
 #include "shell/local_store.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_window_ops.h"
+#include "support/qt_input.h"
 #include "support/qt_wait.h"
 #include "ui/dialogs/dialog_texts.h"
 #include "ui/main/cards.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -307,6 +309,13 @@ TEST(MainView, CardsResolveIdleAndAwayTime) {
     view.show();
     test::settle();
     ASSERT_TRUE(showsText(view, "0:30:00") || showsText(view, "30:00")) << "the away total";
+    // The wheel turned over the cards' and the rows' sliders moves no time.
+    const LedgerState untouched = h.state();
+    EXPECT_EQ(test::slidersMovedByTheWheel(&view), QStringList());
+    test::settle();
+    for (std::size_t i = 0; i < untouched.requests.size(); ++i) {
+        EXPECT_EQ(h.state().requests[i].held, untouched.requests[i].held) << i;
+    }
     auto* away = control(view, qs(main_text::kAwayDismiss));
     ASSERT_NE(away, nullptr);
     away->click();
@@ -336,6 +345,7 @@ TEST(MainView, TheIdleEditorWorksOnItsCopy) {
     test::settle();
     DayTotalsEditor* editor = view.editor();
     ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(test::slidersMovedByTheWheel(editor), QStringList());
     control(*editor,
             qs(dialog_text::kDeleteDayTip) + ": " + QString::fromStdString(weekdayDateLabel("2026-12-14")))
         ->click();
@@ -374,10 +384,10 @@ TEST(MainView, AHiddenWindowFollowsTheLedgerOnlyOnceItShows) {
 // A tick changes texts and bars: no button is repainted for it (a rounded button is among the
 // dearest things to paint).
 TEST(MainView, ATickRepaintsNoButton) {
-    // Spread over today, so that the tick adds no day.
+    // Spread over the harness's today, so that the tick adds no day.
     LedgerState state = sampleLedger();
     for (Request& r : state.requests) {
-        r.days = {{todayKey(), 1}};
+        r.days = {{kToday, 1}};
     }
     MainHarness h(state);
     ViewContext context = makeViewContext(*h.main);
@@ -450,6 +460,60 @@ TEST(MainView, TheTotalEditorAndTheShareSlider) {
     const double after = h.state().requests[0].held + h.state().requests[1].held + h.state().requests[2].held;
     EXPECT_NEAR(after, before, 1e-6);
     EXPECT_NEAR(h.state().requests[2].held, before / 2, 1);
+}
+
+// A wheel turned over a row's share slider scrolls the list; once the slider has the focus (a
+// click on it), the wheel moves it.
+TEST(MainView, TheWheelOverAShareSliderScrollsTheList) {
+    LedgerState seeded = sampleLedger();
+    seeded.idleDays.clear();
+    seeded.awayDays.clear();
+    for (int i = 4; i <= 14; ++i) {
+        seeded.requests.push_back(request(std::to_string(i), "paused", 100.0 * i));
+    }
+    MainHarness h(seeded);
+    h.owner->ledger().dispatch("togglePause", Json::object());
+    test::settle();
+    ViewContext context = makeViewContext(*h.main);
+    MainView view(context);
+    view.resize(900, 480);
+    view.show();
+    test::settle();
+    auto* share = control<QSlider>(view, qs(main_text::kShareName) + ": T3");
+    ASSERT_NE(share, nullptr);
+    QScrollArea* list = nullptr;
+    for (QScrollArea* area : view.findChildren<QScrollArea*>()) {
+        if (area->isAncestorOf(share)) {
+            list = area;
+        }
+    }
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list is longer than the window";
+    list->ensureWidgetVisible(share);
+    test::settle();
+    ASSERT_TRUE(share->visibleRegion().contains(share->rect().center()));
+    const std::vector<Request> before = h.state().requests;
+    const int scrolled = bar->value();
+    // Down the list, or up where it ends.
+    test::turnWheel(share, scrolled < bar->maximum() ? -3 : 3);
+    test::settle();
+    EXPECT_NE(bar->value(), scrolled) << "the list scrolled";
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(h.state().requests[i].held, before[i].held) << before[i].tno;
+    }
+
+    list->ensureWidgetVisible(share);
+    test::settle();
+    QTest::mouseClick(share, Qt::LeftButton, Qt::NoModifier, QPoint(share->width() - 2, share->height() / 2));
+    test::settle();
+    ASSERT_TRUE(share->hasFocus());
+    const double held = h.state().requests[2].held;
+    const int value = share->value();
+    test::turnWheel(share, -3);
+    test::settle();
+    EXPECT_NE(share->value(), value);
+    EXPECT_NE(h.state().requests[2].held, held) << "a focused slider moves time with the wheel";
 }
 
 TEST(MainView, TheContextMenuRemovesATicketAskingFirstWhenItHoldsTime) {

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <numeric>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,62 @@ TEST(PanelHost, HidesAfterTheDelayUnlessTheMouseReturnsOrThePanelIsPinned) {
         h.scheduler.advance(10'000);
         test::settle();
         EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "hide_panel"), c.hides);
+    }
+}
+
+// The window keeps room for the card's shadow. With a compositor only the card takes the pointer;
+// without one the window is cut to the card (its bottom corners rounded) and no shadow is drawn. In
+// both, the pointer crossing from the card into that room leaves the panel.
+TEST(PanelHost, TheShadowsRoomIsNotPartOfThePanel) {
+    for (const bool compositor : {true, false}) {
+        SCOPED_TRACE(compositor ? "compositor" : "none");
+        PanelHarness h("panel", Json{{"panelHideDelayMs", 0}});
+        h.windows.compositor = compositor;
+        ViewContext context = makeViewContext(*h.page);
+        PanelView view(context);
+        applyTheme(&view, "dark");
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        test::settle();
+        const QRect box = view.card()->box();
+        ASSERT_EQ(box.width(), PanelCard::kWidth);
+        ASSERT_EQ(box.left(), PanelCard::shadowMargins().left());
+        const auto& window = h.windows.at("panel");
+        const QRegion mask = std::accumulate(window.mask.begin(), window.mask.end(), QRegion(),
+                                             [](QRegion r, const QRect& rect) { return r + rect; });
+        const QRegion input = std::accumulate(window.inputRegion.begin(), window.inputRegion.end(), QRegion(),
+                                              [](QRegion r, const QRect& rect) { return r + rect; });
+        // Once the card has slid in.
+        ASSERT_TRUE(test::waitUntil([&] { return view.card()->graphicsEffect() == nullptr; }, 3000));
+        const QImage picture = view.card()->grab().toImage();
+        const QPoint room(box.left() - 20, box.top() + 40);
+        EXPECT_EQ(view.cutToCard(), !compositor);
+        if (compositor) {
+            EXPECT_TRUE(mask.isEmpty()) << "the whole window is drawn";
+            EXPECT_EQ(input, QRegion(box)) << "the card alone takes the pointer";
+            EXPECT_GT(qAlpha(picture.pixel(box.left() - 2, box.center().y())), 0) << "the shadow";
+        } else {
+            EXPECT_EQ(mask.boundingRect(), box);
+            EXPECT_TRUE(mask.contains(box.topLeft())) << "square top corners";
+            EXPECT_TRUE(mask.contains(box.topRight()));
+            EXPECT_FALSE(mask.contains(box.bottomLeft())) << "rounded bottom corners";
+            EXPECT_FALSE(mask.contains(box.bottomRight()));
+            EXPECT_TRUE(mask.contains(QPoint(box.left() + metrics::radius, box.bottom())));
+            EXPECT_TRUE(input.isEmpty()) << "the cut takes the input with it";
+            EXPECT_EQ(qAlpha(picture.pixel(box.left() - 2, box.center().y())), 0) << "no shadow";
+        }
+
+        // The pointer comes in over the card, then moves on into the shadow's room.
+        h.calls.clear();
+        QTest::mouseMove(view.card(), QPoint(box.left() + 30, box.top() + 2));
+        QTest::mouseMove(view.card(), QPoint(box.left() + 4, box.top() + 40));
+        test::settle();
+        EXPECT_FALSE(view.hidePending());
+        QTest::mouseMove(view.card(), room);
+        test::settle();
+        h.scheduler.advance(10);
+        test::settle();
+        EXPECT_EQ(h.calls, std::vector<std::string>{"hide_panel"}) << "leaving the card leaves the panel";
     }
 }
 

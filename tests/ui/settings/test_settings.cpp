@@ -406,23 +406,45 @@ TEST(SettingsView, NumberFieldsStoreCorrectedEntriesAndShowTheStoredValue) {
     EXPECT_EQ(idle->editor()->text(), "20");
     EXPECT_EQ(hideDelay->editor()->text(), "50");
 
-    typeInto(idle, "0");
-    EXPECT_EQ(h.stored()["idleThresholdMin"], 1);
-    EXPECT_EQ(idle->editor()->text(), "1");
-    // Emptied: 1 at once, also when 1 is stored already; a 5 typed after it makes 15.
-    typeInto(idle, "12");
-    for (int i = 0; i < 2; ++i) {
+    // Typed key by key: every key stores the corrected value of the text so far, and the field keeps
+    // what was typed until it is left (Tab), Enter is pressed or the field is stepped.
+    struct Typed {
+        const char* keys;
+        int stored;
+        const char* shown;
+    };
+    const Typed typed[] = {
+        {"0", 1, "1"},       {"5", 5, "5"}, {"7.6", 8, "8"},  {"7,6", 8, "8"},
+        {"500", 240, "240"}, {"", 1, "1"},  {"12", 12, "12"},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.keys);
+        idle->setFocus(Qt::MouseFocusReason);
         idle->editor()->selectAll();
-        QTest::keyClick(idle->editor(), Qt::Key_Delete);
+        QTest::keyClick(idle->editor(), Qt::Key_Backspace);
         test::settle();
-        EXPECT_EQ(h.stored()["idleThresholdMin"], 1);
-        EXPECT_EQ(idle->editor()->text(), "1") << i;
+        EXPECT_EQ(h.stored()["idleThresholdMin"], 1) << "an emptied field stores 1";
+        EXPECT_EQ(idle->editor()->text(), "") << "and stays empty for the number to come";
+        QTest::keyClicks(idle->editor(), QString::fromUtf8(t.keys));
+        test::settle();
+        EXPECT_EQ(h.stored()["idleThresholdMin"], t.stored);
+        EXPECT_EQ(idle->editor()->text(), QString::fromUtf8(t.keys)) << "what was typed, while typing";
+        QTest::keyClick(idle->editor(), Qt::Key_Tab);
+        test::settle();
+        EXPECT_FALSE(idle->hasFocus());
+        EXPECT_EQ(idle->editor()->text(), QString::fromUtf8(t.shown)) << "the stored value, once left";
     }
-    typeInto(idle, "5", false);
-    EXPECT_EQ(h.stored()["idleThresholdMin"], 15);
+    typeInto(idle, "7.6");
+    QTest::keyClick(idle->editor(), Qt::Key_Return);
+    test::settle();
+    EXPECT_EQ(idle->editor()->text(), "8") << "Enter shows the stored value";
+    QTest::keyClicks(idle->editor(), "0");
+    test::settle();
+    EXPECT_EQ(h.stored()["idleThresholdMin"], 80) << "typing on after Enter appends to the stored value";
     typeInto(idle, "500");
     EXPECT_EQ(h.stored()["idleThresholdMin"], 240);
-    EXPECT_EQ(idle->editor()->text(), "240");
+    QTest::keyClick(idle->editor(), Qt::Key_Return);
+    test::settle();
     typeInto(idle, "ab");
     EXPECT_EQ(idle->editor()->text(), "240") << "letters are refused as they are typed";
     EXPECT_EQ(h.count(events::kOverlayReapply), 0) << "the threshold does not move the overlays";
@@ -678,11 +700,12 @@ TEST(SettingsView, EscapeTheCrossAndTheCloseRequestHideTheWindow) {
     ShownView shown(*h.settings);
     SettingsView& view = shown.view;
     auto* idle = named<NumberField>(view, qs(settings_text::kIdleTitle));
-    typeInto(idle, "33");
+    typeInto(idle, "33.4");
     QTest::keyClick(idle->editor(), Qt::Key_Escape);
     test::settle();
     EXPECT_EQ(h.calls, (std::vector<std::string>{"hide_settings"}));
     EXPECT_EQ(h.stored()["idleThresholdMin"], 33) << "the last change was stored already";
+    EXPECT_EQ(idle->editor()->text(), "33") << "the field shows it";
 
     named<QAbstractButton>(view, qs(settings_text::kCloseTip))->click();
     test::settle();
