@@ -283,10 +283,15 @@ void ShellWindows::placePhysical(const std::string& label, QPoint position, QSiz
     const ScreenGeometry geometry = screen ? geometryOf(screen) : ScreenGeometry{};
     const QPoint logicalPosition = screen ? toLogical(position, geometry) : position;
     const QSize logicalSize(qRound(size.width() / geometry.scale), qRound(size.height() / geometry.scale));
-    if (w.pos() != logicalPosition) {
-        w.move(logicalPosition);
-    }
-    if (w.size() != logicalSize) {
+    // One geometry change: a move and a resize one after the other pass through a place of their own,
+    // where the window's middle may lie on a third display or on none.
+    const QRect logical(logicalPosition, logicalSize);
+    if (w.geometry() != logical) {
+        if (!w.config().resizable && w.size() != logicalSize) {
+            w.setMinimumSize(0, 0);
+            w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        w.setGeometry(logical);
         w.setSizeLogical(logicalSize);
     }
     asked_[label] = {size, w.size()};

@@ -121,25 +121,29 @@ TEST(ShellWindowsTwoDisplays, SizedThenMovedToTheOtherDisplayAndBack) {
 
     struct Step {
         const char* label;
-        std::size_t display;
+        bool hidpi;    // to the 2x display, else to the 1x one
         QSize content; // the size at scale 1
     };
     const Step steps[] = {
-        {"strip", 1, {760, 24}},
-        {"strip", 0, {760, 24}},
-        {"strip", 1, {760, 24}},
-        {"strip", 0, {760, 24}},
-        {"settings", 1, {460, 560}},
-        {"settings", 0, {460, 560}},
-        {"settings", 1, {460, 560}},
-        {"main", 1, {900, 640}},
-        {"main", 0, {900, 640}},
+        {"strip", true, {760, 24}},
+        {"strip", false, {760, 24}},
+        {"strip", true, {760, 24}},
+        {"strip", false, {760, 24}},
+        {"settings", true, {460, 560}},
+        {"settings", false, {460, 560}},
+        {"settings", true, {460, 560}},
+        {"main", true, {900, 640}},
+        {"main", false, {900, 640}},
         // Wider than the display: it starts off its left edge and still goes there.
-        {"strip", 1, {2600, 24}},
-        {"strip", 0, {2600, 24}},
+        {"strip", true, {2600, 24}},
+        {"strip", false, {2600, 24}},
+        // An odd size, asked for on the 2x display where half of it is no whole logical pixel.
+        {"settings", true, {460, 560}},
+        {"settings", false, {461, 561}},
     };
     for (const Step& step : steps) {
-        const DisplayInfo& display = desk->displays[step.display];
+        const DisplayInfo& display =
+            desk->displays[0].scaleFactor == (step.hidpi ? 2.0 : 1.0) ? desk->displays[0] : desk->displays[1];
         const QSize size = step.content * display.scaleFactor;
         const QPoint at = centredOn(display.bounds(), size);
         SCOPED_TRACE(std::string(step.label) + " to " + display.name + " " + describe(at, size));
