@@ -6,7 +6,20 @@
 namespace chronar {
 
 ScreenGeometry geometryOf(const QScreen* screen) {
-    return {screen->geometry(), screen->devicePixelRatio()};
+    // A screen's physical origin may depend on its neighbours: laid out with all of them.
+    const QList<QScreen*> all = QGuiApplication::screens();
+    std::vector<ScreenGeometry> geometries;
+    geometries.reserve(all.size());
+    for (const QScreen* s : all) {
+        geometries.push_back({s->geometry(), s->devicePixelRatio(), std::nullopt});
+    }
+    const auto laid = physicalLayout(std::move(geometries), kPlatformScreenOrigins);
+    for (std::size_t i = 0; i < laid.size(); ++i) {
+        if (all[static_cast<qsizetype>(i)] == screen) {
+            return laid[i];
+        }
+    }
+    return {screen->geometry(), screen->devicePixelRatio(), std::nullopt};
 }
 
 DisplayInfo displayOf(const QScreen* screen) {

@@ -33,6 +33,27 @@ QNativeInterface::QX11Application* x11Application() {
 }
 #endif
 
+QSize scaled(QSize logical, double scale) {
+    return {qRound(logical.width() * scale), qRound(logical.height() * scale)};
+}
+
+// The display Qt converts a top-level window's geometry with: the one it is on while that holds
+// its middle, else the one under its middle. Qt learns of a move to another display only when the
+// window system answers; this one knows at once.
+const QScreen* screenOf(const ShellWindow& w) {
+    const QScreen* current = w.screen();
+    const QPoint middle = w.frameGeometry().center();
+    if (current && current->geometry().contains(middle)) {
+        return current;
+    }
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().contains(middle)) {
+            return screen;
+        }
+    }
+    return current;
+}
+
 } // namespace
 
 // --- ShellWindows ------------------------------------------------------------------------------
@@ -240,42 +261,65 @@ std::unique_ptr<NativeFrames> ShellWindows::nativeFrames(const std::string& labe
 }
 
 double ShellWindows::scaleFactor(const std::string& label) const {
-    return require(label).devicePixelRatioF();
+    const ShellWindow& w = require(label);
+    const QScreen* screen = screenOf(w);
+    return screen ? screen->devicePixelRatio() : w.devicePixelRatioF();
 }
 
 QPoint ShellWindows::outerPosition(const std::string& label) const {
     const ShellWindow& w = require(label);
-    const QScreen* screen = w.screen();
+    const QScreen* screen = screenOf(w);
     return screen ? toPhysical(w.frameGeometry().topLeft(), geometryOf(screen)) : w.frameGeometry().topLeft();
 }
 
 QSize ShellWindows::outerSize(const std::string& label) const {
-    const ShellWindow& w = require(label);
-    const double s = w.devicePixelRatioF();
-    return {qRound(w.frameGeometry().width() * s), qRound(w.frameGeometry().height() * s)};
+    return scaled(require(label).frameGeometry().size(), scaleFactor(label));
 }
 
 QSize ShellWindows::innerSize(const std::string& label) const {
-    const ShellWindow& w = require(label);
-    const double s = w.devicePixelRatioF();
-    return {qRound(w.width() * s), qRound(w.height() * s)};
+    return scaled(require(label).size(), scaleFactor(label));
 }
 
 void ShellWindows::setPhysicalSize(const std::string& label, QSize size) {
-    ShellWindow& w = require(label);
-    const double s = w.devicePixelRatioF();
-    w.setSizeLogical({qRound(size.width() / s), qRound(size.height() / s)});
+    placePhysical(label, outerPosition(label), size);
 }
 
 void ShellWindows::setPhysicalPosition(const std::string& label, QPoint position) {
+    // Logical pixels may not hold a physical size exactly (an odd width at scale 2): the size asked
+    // for last is still the one meant, for as long as nothing else has resized the window.
+    const auto it = asked_.find(label);
+    const bool meant = it != asked_.end() && it->second.logical == require(label).size();
+    placePhysical(label, position, meant ? it->second.physical : outerSize(label));
+}
+
+void ShellWindows::placePhysical(const std::string& label, QPoint position, QSize size) {
     ShellWindow& w = require(label);
-    // The display the point lies on decides the scale; a point off every display (a strip wider
-    // than its display starts left of it) goes by the window's own display.
-    const QScreen* screen = screenAtPhysical(position);
+    // Qt converts a window's logical geometry with the display under its middle, and keeps the
+    // logical size when the window goes to another display: both are converted with the display the
+    // window will stand on, not the one it stands on now. A point off every display (a strip wider
+    // than its display starts left of it) goes by the window's middle, else by its own display.
+    const QScreen* screen = screenAtPhysical(QRect(position, size).center());
     if (!screen) {
-        screen = w.screen();
+        screen = screenAtPhysical(position);
     }
-    w.move(screen ? toLogical(position, geometryOf(screen)) : position);
+    if (!screen) {
+        screen = screenOf(w);
+    }
+    const ScreenGeometry geometry = screen ? geometryOf(screen) : ScreenGeometry{};
+    const QPoint logicalPosition = screen ? toLogical(position, geometry) : position;
+    const QSize logicalSize(qRound(size.width() / geometry.scale), qRound(size.height() / geometry.scale));
+    // One geometry change: a move and a resize one after the other pass through a place of their own,
+    // where the window's middle may lie on a third display or on none.
+    const QRect logical(logicalPosition, logicalSize);
+    if (w.geometry() != logical) {
+        if (!w.config().resizable && w.size() != logicalSize) {
+            w.setMinimumSize(0, 0);
+            w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        w.setGeometry(logical);
+        w.setSizeLogical(logicalSize);
+    }
+    asked_[label] = {size, w.size()};
 }
 
 void ShellWindows::setLogicalSize(const std::string& label, QSize size) {
@@ -295,7 +339,7 @@ void ShellWindows::startDragging(const std::string& label) {
 }
 
 std::optional<DisplayInfo> ShellWindows::currentDisplay(const std::string& label) const {
-    const QScreen* screen = require(label).screen();
+    const QScreen* screen = screenOf(require(label));
     return screen ? std::optional(displayOf(screen)) : std::nullopt;
 }
 

@@ -77,6 +77,15 @@ private:
     ShellWindow& require(const std::string& label) const;
     void watchScreen(QScreen* screen);
     void displaysChanged();
+    // Moves and sizes the window in one go, both converted with the display it will stand on.
+    void placePhysical(const std::string& label, QPoint position, QSize size);
+
+    // The last physical size asked for and the logical size it became.
+    struct AskedSize {
+        QSize physical;
+        QSize logical;
+    };
+    std::map<std::string, AskedSize> asked_;
 
     std::map<std::string, QPointer<ShellWindow>> windows_;
     EventBus* bus_;
