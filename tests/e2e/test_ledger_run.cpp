@@ -65,6 +65,7 @@ TEST(LedgerRun, CollectsTimeAndSavesItWhileRunningAndOnTermination) {
 
     QElapsedTimer lifetime;
     lifetime.start();
+    const std::string firstDay = todayKey();
     ASSERT_TRUE(chronar.start()) << chronar.log();
     QElapsedTimer running;
     running.start();
@@ -94,7 +95,12 @@ TEST(LedgerRun, CollectsTimeAndSavesItWhileRunningAndOnTermination) {
 
     const LedgerState saved = parseLedgerState(main.value);
     ASSERT_EQ(saved.requests.size(), 2u);
-    const std::string today = todayKey();
+    // The days the run saw: one, or two when it went past midnight.
+    const std::string lastDay = todayKey();
+    std::vector<std::string> days = {"2026-01-05", firstDay};
+    if (lastDay != firstDay) {
+        days.push_back(lastDay);
+    }
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(saved.requests[i].id);
         const double grown = saved.requests[i].held - seeded.requests[i].held;
@@ -105,8 +111,11 @@ TEST(LedgerRun, CollectsTimeAndSavesItWhileRunningAndOnTermination) {
         // the time it ran.
         EXPECT_LE(grown, (livedSeconds + 0.5) / 2);
         EXPECT_GE(grown, (ranSeconds - 3) / 2);
-        ASSERT_EQ(saved.requests[i].days.size(), 2u);
-        EXPECT_EQ(saved.requests[i].days.back().date, today);
+        std::vector<std::string> savedDays;
+        for (const DayWeight& d : saved.requests[i].days) {
+            savedDays.push_back(d.date);
+        }
+        EXPECT_EQ(savedDays, days);
     }
     EXPECT_DOUBLE_EQ(saved.requests[0].held - 10, saved.requests[1].held - 20)
         << "every second split equally";
