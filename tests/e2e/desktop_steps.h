@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <functional>
 #include <optional>
 
 namespace chronar::test {
@@ -31,6 +32,17 @@ inline std::optional<QRect> visibleWindow(const VirtualDisplay& display, const Q
     };
     return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
                  number("Height"));
+}
+
+// Waits for the window to be shown where `where` says; the last place seen goes to `seen`.
+inline bool windowWhere(const VirtualDisplay& display, const QString& title, std::optional<QRect>& seen,
+                        const std::function<bool(const QRect&)>& where) {
+    return waitUntil(
+        [&] {
+            seen = visibleWindow(display, title);
+            return seen && where(*seen);
+        },
+        10000);
 }
 
 // The X window id of that window, for xdotool.

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include <optional>
+#include <tuple>
 
 using namespace chronar;
 
@@ -85,6 +86,36 @@ QRect cardOf(const QRect& panel) {
     return panel.adjusted(54, 0, -54, -72);
 }
 
+// Starts the program on the display with these requests in its ledger, in the theme when one is
+// given.
+bool startWith(test::ChronarProcess& chronar, const test::VirtualDisplay& display,
+               const std::vector<Request>& requests, const char* theme = nullptr) {
+    chronar.useDisplay(display.name());
+    std::filesystem::create_directories(chronar.dataDir());
+    {
+        LocalStore store(chronar.dataDir() / kLocalStoreFileName);
+        LedgerState state;
+        state.requests = requests;
+        if (!store.set(kStateKey, toJsonText(state)) ||
+            (theme && !store.set(kSettingsKey, Json{{"theme", theme}}.dump()))) {
+            return false;
+        }
+    }
+    return chronar.start();
+}
+
+// The pointer goes to the hotspot over the strip's time group; where the panel opens.
+std::optional<QRect> hoverOpensPanel(const test::VirtualDisplay& display) {
+    std::optional<QRect> hotspot;
+    if (!test::waitUntil([&] { return (hotspot = viewableWindow(display, "hotspot")).has_value(); }, 10000) ||
+        !move(display, hotspot->center())) {
+        return std::nullopt;
+    }
+    std::optional<QRect> panel;
+    test::waitUntil([&] { return (panel = viewableWindow(display, "panel")).has_value(); }, 10000);
+    return panel;
+}
+
 } // namespace
 
 class PanelRun : public testing::TestWithParam<const char*> {};
@@ -95,28 +126,16 @@ TEST_P(PanelRun, HoverOpensThePanelWhosePauseButtonPausesTheLedger) {
     ASSERT_TRUE(display.startClient("xcompmgr", {}));
 
     test::ChronarProcess chronar;
-    chronar.useDisplay(display.name());
-    {
-        std::filesystem::create_directories(chronar.dataDir());
-        LocalStore store(chronar.dataDir() / kLocalStoreFileName);
-        LedgerState state;
-        state.requests = {request("1", "active", 3600, "Intranet", "Opravy formulářů"),
-                          request("2", "active", 1800, "E-shop", "Košík a platby"),
-                          request("3", "paused", 600, "Rezervace", "Storno s voucherem")};
-        ASSERT_TRUE(store.set(kStateKey, toJsonText(state)));
-        ASSERT_TRUE(store.set(kSettingsKey, Json{{"theme", GetParam()}}.dump()));
-    }
-    ASSERT_TRUE(chronar.start()) << chronar.log();
+    ASSERT_TRUE(startWith(chronar, display,
+                          {request("1", "active", 3600, "Intranet", "Opravy formulářů"),
+                           request("2", "active", 1800, "E-shop", "Košík a platby"),
+                           request("3", "paused", 600, "Rezervace", "Storno s voucherem")},
+                          GetParam()))
+        << chronar.log();
 
     // The strip places the hotspot over its time group; the pointer goes there.
-    std::optional<QRect> hotspot;
-    ASSERT_TRUE(
-        test::waitUntil([&] { return (hotspot = viewableWindow(display, "hotspot")).has_value(); }, 10000));
-    ASSERT_TRUE(move(display, hotspot->center()));
-    std::optional<QRect> panel;
-    ASSERT_TRUE(
-        test::waitUntil([&] { return (panel = viewableWindow(display, "panel")).has_value(); }, 10000))
-        << "the panel did not open";
+    const std::optional<QRect> panel = hoverOpensPanel(display);
+    ASSERT_TRUE(panel.has_value()) << "the panel did not open";
     const QRect card = cardOf(*panel);
     EXPECT_EQ(card.top(), 0) << "it drops from the top edge, over the strip";
     EXPECT_EQ(card.width(), 560);
@@ -209,10 +228,11 @@ QString colourName(QRgb pixel) {
 
 // The room the panel window keeps around the card for its shadow: the window below shows through it
 // (not black without a compositor), and the pointer there is over that window, so the panel hides.
-class PanelRoom : public testing::TestWithParam<const char*> {};
+class PanelRoom : public testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
-    const bool composited = std::string(GetParam()) == "composited";
+    const auto [compositor, theme] = GetParam();
+    const bool composited = std::string(compositor) == "composited";
     test::VirtualDisplay display;
     ASSERT_TRUE(display.ready()) << display.error();
     constexpr QRgb kBelow = 0xff2f5f8f;
@@ -229,23 +249,13 @@ TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
     }
 
     test::ChronarProcess chronar;
-    chronar.useDisplay(display.name());
-    {
-        std::filesystem::create_directories(chronar.dataDir());
-        LocalStore store(chronar.dataDir() / kLocalStoreFileName);
-        LedgerState state;
-        state.requests = {request("1", "active", 3600, "Intranet", "Opravy formulářů"),
-                          request("2", "paused", 600, "Rezervace", "Storno s voucherem")};
-        ASSERT_TRUE(store.set(kStateKey, toJsonText(state)));
-    }
-    ASSERT_TRUE(chronar.start()) << chronar.log();
-    std::optional<QRect> hotspot;
-    ASSERT_TRUE(
-        test::waitUntil([&] { return (hotspot = viewableWindow(display, "hotspot")).has_value(); }, 10000));
-    ASSERT_TRUE(move(display, hotspot->center()));
-    std::optional<QRect> panel;
-    ASSERT_TRUE(
-        test::waitUntil([&] { return (panel = viewableWindow(display, "panel")).has_value(); }, 10000));
+    ASSERT_TRUE(startWith(chronar, display,
+                          {request("1", "active", 3600, "Intranet", "Opravy formulářů"),
+                           request("2", "paused", 600, "Rezervace", "Storno s voucherem")},
+                          theme))
+        << chronar.log();
+    const std::optional<QRect> panel = hoverOpensPanel(display);
+    ASSERT_TRUE(panel.has_value()) << "the panel did not open";
     const QRect card = cardOf(*panel);
     // Once the card has come in (it slides in for 0.14 s), everything outside it is the window below's.
     ASSERT_TRUE(test::waitUntil(
@@ -254,7 +264,7 @@ TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
     const QImage shot = display.screenshot();
     if (const QByteArray dir = qgetenv("CHRONAR_SHOTS"); !dir.isEmpty()) {
         shot.copy(panel->adjusted(-20, 0, 20, 20))
-            .save(QString::fromUtf8(dir) + "/panel-room-" + GetParam() + ".png");
+            .save(QString::fromUtf8(dir) + "/panel-room-" + compositor + "-" + theme + ".png");
     }
     const QPoint room(card.left() - 20, card.top() + 60);
     const QPoint under(card.center().x(), card.bottom() + 30);
@@ -289,4 +299,6 @@ TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
     EXPECT_TRUE(chronar.stop());
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositors, PanelRoom, testing::Values("plain", "composited"));
+INSTANTIATE_TEST_SUITE_P(CompositorsAndThemes, PanelRoom,
+                         testing::Combine(testing::Values("plain", "composited"),
+                                          testing::Values("dark", "light")));

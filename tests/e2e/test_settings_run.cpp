@@ -55,12 +55,7 @@ Json savedSettings(const fs::path& dataDir) {
 // Waits for the strip to stand where `where` says; the last place seen goes to `strip`.
 bool stripWhere(const test::VirtualDisplay& display, std::optional<QRect>& strip,
                 const std::function<bool(const QRect&)>& where) {
-    return test::waitUntil(
-        [&] {
-            strip = test::visibleWindow(display, kStrip);
-            return strip && where(*strip);
-        },
-        10000);
+    return test::windowWhere(display, kStrip, strip, where);
 }
 
 std::string describe(const std::optional<QRect>& r) {

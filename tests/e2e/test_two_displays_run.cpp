@@ -57,17 +57,6 @@ QString displayButton(int number, const Screen& screen, bool primary) {
               std::to_string(screen.bounds.height()) + (primary ? " · hlavní" : ""));
 }
 
-// Waits for the window to be shown where `where` says; the last place seen goes to `seen`.
-bool windowWhere(const test::VirtualDisplay& display, const QString& title, std::optional<QRect>& seen,
-                 const std::function<bool(const QRect&)>& where) {
-    return test::waitUntil(
-        [&] {
-            seen = test::visibleWindow(display, title);
-            return seen && where(*seen);
-        },
-        10000);
-}
-
 bool atTopCentre(const QRect& r, const Screen& screen) {
     return r.top() == screen.bounds.top() && std::abs(r.center().x() - screen.bounds.center().x()) <= 1;
 }
@@ -112,12 +101,13 @@ void runOnce(const test::VirtualDisplay& display, const Desk& desk, const Screen
 
     // The strip starts on the primary display and goes to the chosen one at once.
     std::optional<QRect> strip;
-    EXPECT_TRUE(windowWhere(display, kStrip, strip, [&](const QRect& r) { return atTopCentre(r, chosen); }))
-        << describe(strip);
+    EXPECT_TRUE(test::windowWhere(display, kStrip, strip, [&](const QRect& r) {
+        return atTopCentre(r, chosen);
+    })) << describe(strip);
     ASSERT_TRUE(strip);
     seen.strip = *strip;
     std::optional<QRect> hotspot;
-    EXPECT_TRUE(windowWhere(display, QStringLiteral("^hotspot$"), hotspot, [&](const QRect& r) {
+    EXPECT_TRUE(test::windowWhere(display, QStringLiteral("^hotspot$"), hotspot, [&](const QRect& r) {
         return r.top() == chosen.bounds.top() && r.height() == 3 * chosen.scale && seen.strip.contains(r);
     })) << describe(hotspot);
 
@@ -128,8 +118,9 @@ void runOnce(const test::VirtualDisplay& display, const Desk& desk, const Screen
     ASSERT_TRUE(atspi.eventually([&] { return atspi.press(qs("Více")); })) << atspi.dump();
     ASSERT_TRUE(atspi.eventually([&] { return atspi.press(qs("Nastavení")); })) << atspi.dump();
     std::optional<QRect> settings;
-    EXPECT_TRUE(windowWhere(display, kSettings, settings, [&](const QRect& r) { return centred(r, chosen); }))
-        << describe(settings);
+    EXPECT_TRUE(test::windowWhere(display, kSettings, settings, [&](const QRect& r) {
+        return centred(r, chosen);
+    })) << describe(settings);
     ASSERT_TRUE(settings);
     seen.settings = *settings;
     test::saveShot(display, desk.left.bounds.united(desk.right.bounds),
@@ -139,11 +130,12 @@ void runOnce(const test::VirtualDisplay& display, const Desk& desk, const Screen
     ASSERT_TRUE(atspi.eventually([&] {
         return atspi.press(displayButton(thenNumber, then, thenNumber == 1));
     })) << atspi.dump();
-    EXPECT_TRUE(windowWhere(display, kStrip, strip, [&](const QRect& r) { return atTopCentre(r, then); }))
-        << describe(strip);
+    EXPECT_TRUE(test::windowWhere(display, kStrip, strip, [&](const QRect& r) {
+        return atTopCentre(r, then);
+    })) << describe(strip);
     ASSERT_TRUE(strip);
     seen.stripAfterChoice = *strip;
-    EXPECT_TRUE(windowWhere(display, QStringLiteral("^hotspot$"), hotspot, [&](const QRect& r) {
+    EXPECT_TRUE(test::windowWhere(display, QStringLiteral("^hotspot$"), hotspot, [&](const QRect& r) {
         return r.top() == then.bounds.top() && r.height() == 3 * then.scale &&
                seen.stripAfterChoice.contains(r);
     })) << describe(hotspot);
