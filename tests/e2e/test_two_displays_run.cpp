@@ -80,6 +80,10 @@ struct Seen {
     QRect stripAfterChoice;
 };
 
+const char* theme(const Screen& screen) {
+    return screen.scale == 2 ? "light" : "dark";
+}
+
 // Starts the program with `chosen` as the chosen display, opens the settings window from the main
 // window's menu and there chooses the display `then` (numbered as the settings window lists them).
 void runOnce(const test::VirtualDisplay& display, const Desk& desk, const Screen& chosen, const Screen& then,
@@ -95,7 +99,9 @@ void runOnce(const test::VirtualDisplay& display, const Desk& desk, const Screen
     {
         std::filesystem::create_directories(chronar.dataDir());
         LocalStore store(chronar.dataDir() / kLocalStoreFileName);
-        ASSERT_TRUE(store.set(kSettingsKey, Json{{"preferredDisplay", chosen.name}}.dump()));
+        // Both themes on each desk: the light one on the 2x display, the dark one on the 1x one.
+        ASSERT_TRUE(store.set(kSettingsKey,
+                              Json{{"preferredDisplay", chosen.name}, {"theme", theme(chosen)}}.dump()));
     }
     ASSERT_TRUE(chronar.start()) << chronar.log();
 
@@ -124,7 +130,7 @@ void runOnce(const test::VirtualDisplay& display, const Desk& desk, const Screen
     ASSERT_TRUE(settings);
     seen.settings = *settings;
     test::saveShot(display, desk.left.bounds.united(desk.right.bounds),
-                   qs(std::string("two-displays-") + desk.name + "-" + chosen.name));
+                   qs(std::string("two-displays-") + desk.name + "-" + chosen.name + "-" + theme(chosen)));
 
     // The other display chosen there: the strip goes over to it.
     ASSERT_TRUE(atspi.eventually([&] {
