@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,10 +96,13 @@ void expectDatedName(const std::string& name, const QDateTime& notBefore, const 
     const std::string head = "localstore.sqlite3.damaged-";
     ASSERT_EQ(name.substr(0, head.size()), head) << name;
     const QString stamp = QString::fromStdString(name.substr(head.size()));
-    const QDateTime at = QDateTime::fromString(stamp, "yyyyMMdd-HHmmss");
-    ASSERT_TRUE(at.isValid()) << name;
-    EXPECT_GE(at, notBefore.addMSecs(-notBefore.time().msec())) << name;
-    EXPECT_LE(at, notAfter) << name;
+    // The local time of one of the seconds between the two: read back, a local time may name two
+    // instants (the hour that comes twice when the clocks go back).
+    QStringList seconds;
+    for (QDateTime t = notBefore.addMSecs(-notBefore.time().msec()); t <= notAfter; t = t.addSecs(1)) {
+        seconds << t.toString("yyyyMMdd-HHmmss");
+    }
+    EXPECT_TRUE(seconds.contains(stamp)) << name << " not in " << seconds.join(' ').toStdString();
 }
 
 } // namespace
