@@ -228,11 +228,11 @@ QString colourName(QRgb pixel) {
 
 // The room the panel window keeps around the card for its shadow: the window below shows through it
 // (not black without a compositor), and the pointer there is over that window, so the panel hides.
-class PanelRoom : public testing::TestWithParam<std::tuple<const char*, const char*>> {};
+class PanelRoom : public testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
 TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
     const auto [compositor, theme] = GetParam();
-    const bool composited = std::string(compositor) == "composited";
+    const bool composited = compositor == "composited";
     test::VirtualDisplay display;
     ASSERT_TRUE(display.ready()) << display.error();
     constexpr QRgb kBelow = 0xff2f5f8f;
@@ -252,7 +252,7 @@ TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
     ASSERT_TRUE(startWith(chronar, display,
                           {request("1", "active", 3600, "Intranet", "Opravy formulářů"),
                            request("2", "paused", 600, "Rezervace", "Storno s voucherem")},
-                          theme))
+                          theme.c_str()))
         << chronar.log();
     const std::optional<QRect> panel = hoverOpensPanel(display);
     ASSERT_TRUE(panel.has_value()) << "the panel did not open";
@@ -264,7 +264,8 @@ TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
     const QImage shot = display.screenshot();
     if (const QByteArray dir = qgetenv("CHRONAR_SHOTS"); !dir.isEmpty()) {
         shot.copy(panel->adjusted(-20, 0, 20, 20))
-            .save(QString::fromUtf8(dir) + "/panel-room-" + compositor + "-" + theme + ".png");
+            .save(QString::fromUtf8(dir) + "/panel-room-" + QString::fromStdString(compositor + "-" + theme) +
+                  ".png");
     }
     const QPoint room(card.left() - 20, card.top() + 60);
     const QPoint under(card.center().x(), card.bottom() + 30);
@@ -301,4 +302,7 @@ TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
 
 INSTANTIATE_TEST_SUITE_P(CompositorsAndThemes, PanelRoom,
                          testing::Combine(testing::Values("plain", "composited"),
-                                          testing::Values("dark", "light")));
+                                          testing::Values("dark", "light")),
+                         [](const testing::TestParamInfo<PanelRoom::ParamType>& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param);
+                         });
