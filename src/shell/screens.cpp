@@ -6,6 +6,10 @@
 namespace chronar {
 
 ScreenGeometry geometryOf(const QScreen* screen) {
+    if constexpr (kPlatformScreenOrigins == ScreenOrigins::Physical) {
+        // The origin is physical already: nothing to lay out (placements ask for it often).
+        return {screen->geometry(), screen->devicePixelRatio(), std::nullopt};
+    }
     // A screen's physical origin may depend on its neighbours: laid out with all of them.
     const QList<QScreen*> all = QGuiApplication::screens();
     std::vector<ScreenGeometry> geometries;
