@@ -39,6 +39,35 @@ bool staysInside(const fs::path& base, const fs::path& relative) {
     return true;
 }
 
+// Whether `path`, with every link on its way followed as it stands on disk now, lands in `root`
+// (itself free of links).
+bool landsInside(const fs::path& root, const fs::path& path) {
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(path, error);
+    if (error) {
+        return false;
+    }
+    auto part = real.begin();
+    for (const auto& rootPart : root) {
+        if (part == real.end() || *part != rootPart) {
+            return false;
+        }
+        ++part;
+    }
+    return true;
+}
+
+// After unpacking: every link of the tree points inside it, whatever order the links were written in.
+std::string firstLinkLeaving(const fs::path& root) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_symlink(error) && !landsInside(root, it->path())) {
+            return it->path().lexically_relative(root).string();
+        }
+    }
+    return error ? "(the new folder can't be read: " + error.message() + ")" : std::string();
+}
+
 UnpackResult refuse(const fs::path& target, std::string reason) {
     std::error_code ignored;
     fs::remove_all(target, ignored);
@@ -49,12 +78,18 @@ UnpackResult refuse(const fs::path& target, std::string reason) {
 
 UnpackResult unpackPackage(const fs::path& archivePath, const fs::path& targetGiven) {
     std::error_code error;
-    const fs::path target = fs::absolute(targetGiven, error).lexically_normal();
-    if (fs::exists(target, error)) {
+    const fs::path given = fs::absolute(targetGiven, error).lexically_normal();
+    if (fs::exists(given, error)) {
         return UnpackResult{false, "the folder for the new version exists already"};
     }
-    if (!fs::create_directories(target, error)) {
+    if (!fs::create_directories(given, error)) {
         return UnpackResult{false, "the folder for the new version can't be made: " + error.message()};
+    }
+    // The folder as it really is (no link on its way), so that libarchive's refusal to write through
+    // links never trips over a link above it and every check below compares real paths.
+    const fs::path target = fs::canonical(given, error);
+    if (error) {
+        return refuse(given, "the folder for the new version can't be resolved: " + error.message());
     }
     std::unique_ptr<archive, decltype(&archive_read_free)> in(archive_read_new(), archive_read_free);
     archive_read_support_filter_gzip(in.get());
@@ -65,10 +100,11 @@ UnpackResult unpackPackage(const fs::path& archivePath, const fs::path& targetGi
     }
     std::unique_ptr<archive, decltype(&archive_write_free)> out(archive_write_disk_new(), archive_write_free);
     // Entries are written under the target's absolute path, so libarchive's guard against absolute
-    // paths can't be used; the checks below refuse those (and every link that leaves the folder, so
-    // writing through a link stays inside too). Its guard against ".." stays on as well.
+    // paths can't be used; the checks below refuse those. Its guards against ".." and against writing
+    // through a link are on, and each entry is checked where it really lands, links followed.
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                                                  ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+                                                  ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     archive_entry* entry = nullptr;
     for (;;) {
         const int r = archive_read_next_header(in.get(), &entry);
@@ -83,13 +119,17 @@ UnpackResult unpackPackage(const fs::path& archivePath, const fs::path& targetGi
         if (!staysInside({}, path)) {
             return refuse(target, "an entry leaves the folder: " + path.string());
         }
+        if (!landsInside(target, target / path.parent_path())) {
+            return refuse(target, "an entry leaves the folder through a link: " + path.string());
+        }
         if (const char* link = archive_entry_symlink(entry)) {
-            if (!staysInside(path.parent_path(), fs::path(link))) {
+            if (!staysInside(path.parent_path(), fs::path(link)) ||
+                !landsInside(target, target / path.parent_path() / link)) {
                 return refuse(target, "a link leaves the folder: " + path.string() + " -> " + link);
             }
         }
         if (const char* link = archive_entry_hardlink(entry)) {
-            if (!staysInside({}, fs::path(link))) {
+            if (!staysInside({}, fs::path(link)) || !landsInside(target, target / link)) {
                 return refuse(target, "a link leaves the folder: " + path.string() + " => " + link);
             }
             archive_entry_set_hardlink(entry, (target / link).c_str());
@@ -120,6 +160,9 @@ UnpackResult unpackPackage(const fs::path& archivePath, const fs::path& targetGi
             return refuse(target,
                           std::string("an entry can't be finished: ") + archive_error_string(out.get()));
         }
+    }
+    if (const std::string leaving = firstLinkLeaving(target); !leaving.empty()) {
+        return refuse(target, "a link leaves the folder: " + leaving);
     }
     return UnpackResult{true, {}};
 }

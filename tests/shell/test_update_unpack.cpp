@@ -80,6 +80,10 @@ TEST(UpdateUnpack, AnythingLeavingTheFolderRefusesThePackage) {
         {"absolute symbolic link", "symlink etc /etc\n"},
         {"hard link out", "hardlink copy ../outside.txt\n"},
         {"a link then a file through it", "symlink up ..\nfile up/outside.txt\n"},
+        // Each link alone stays inside when read as text; followed one after another they leave.
+        {"chained links", "symlink d .\nsymlink d/l ..\nfile d/l/outside.txt\n"},
+        {"a link through a link", "dir a\nsymlink a/d ..\nsymlink a/d/e ..\nfile a/d/e/outside.txt\n"},
+        {"a link sent out by a later one", "symlink a b/..\ndir c\nsymlink c/x ..\nsymlink b c/x\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
