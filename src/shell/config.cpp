@@ -26,7 +26,10 @@ Config Config::fromLookup(const Lookup& lookup) {
     c.googleClientSecret = pick("CHRONAR_GOOGLE_CLIENT_SECRET", build::kGoogleClientSecret);
     c.googleHostedDomain = pick("CHRONAR_GOOGLE_HOSTED_DOMAIN", build::kGoogleHostedDomain);
     c.appId = pick("CHRONAR_APP_ID", build::kAppId);
-    c.updaterPubkey = pick("CHRONAR_UPDATER_PUBKEY", build::kUpdaterPubkey);
+    // The key that update packages must be signed with is fixed when the program is built; only a
+    // test build (whose updates come from the tests' own server) takes another one.
+    c.updaterPubkey = build::kTestBuild ? pick("CHRONAR_UPDATER_PUBKEY", build::kUpdaterPubkey)
+                                        : std::string(build::kUpdaterPubkey);
     c.brixWebBase = pick("CHRONAR_BRIX_WEB_BASE", build::kBrixWebBase);
     c.googleAuthEndpoint = pick("CHRONAR_GOOGLE_AUTH_ENDPOINT", kDefaultGoogleAuthEndpoint);
     c.googleTokenEndpoint = pick("CHRONAR_GOOGLE_TOKEN_ENDPOINT", kDefaultGoogleTokenEndpoint);

@@ -1,6 +1,6 @@
 // The program's identity and its deployment settings. Settings are compiled in at build time and
 // may be overridden by environment variables of the same name, so one binary can be pointed at a
-// test server.
+// test server; the updater's public key only in a test build.
 #pragma once
 
 #include <functional>
@@ -35,7 +35,8 @@ struct Config {
     using Lookup = std::function<std::optional<std::string>(const char* name)>;
 
     // The build-time values, each replaced by its environment variable when that is set (even to
-    // an empty text, which is how a run is forced onto the stub backend).
+    // an empty text, which is how a run is forced onto the stub backend); the updater's public key
+    // only in a test build.
     static Config fromEnvironment();
     static Config fromLookup(const Lookup& lookup);
 

@@ -53,7 +53,7 @@ TEST(Config, BuildValuesUnlessTheEnvironmentSaysOtherwise) {
     EXPECT_EQ(c.googleClientSecret, "s3cret-value");
     EXPECT_EQ(c.googleHostedDomain, "firma.cz");
     EXPECT_EQ(c.appId, "cz.test.app");
-    EXPECT_EQ(c.updaterPubkey, "RWQ...");
+    EXPECT_EQ(c.updaterPubkey, "RWBuiltInKey") << "a release build checks packages with its own key only";
     EXPECT_EQ(c.brixWebBase, "https://brix.firma.cz");
     EXPECT_EQ(c.googleAuthEndpoint, "http://127.0.0.1:9/auth");
     EXPECT_EQ(c.googleTokenEndpoint, "http://127.0.0.1:9/token");

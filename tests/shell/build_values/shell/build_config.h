@@ -12,5 +12,7 @@ inline constexpr const char* kGoogleHostedDomain = "built-in.test";
 inline constexpr const char* kAppId = "cz.chronar.built-in";
 inline constexpr const char* kUpdaterPubkey = "RWBuiltInKey";
 inline constexpr const char* kBrixWebBase = "https://brix.built-in.test";
+// As a release build: the updater's key is the built-in one whatever the environment says.
+inline constexpr bool kTestBuild = false;
 
 } // namespace chronar::build
