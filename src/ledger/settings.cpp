@@ -151,12 +151,13 @@ bool hotspotFullWidth(const Json& settings) {
     return boolOr(settings, "hotspotFullWidth");
 }
 
+// The delays are limited to the settings window's ranges, whatever a hand-edited record holds.
 double hotspotShowDelayMs(const Json& settings) {
-    return numberOr(settings, "hotspotShowDelayMs", 0);
+    return std::clamp(numberOr(settings, "hotspotShowDelayMs", 0), 0.0, kHotspotShowDelayMaxMs);
 }
 
 double panelHideDelayMs(const Json& settings) {
-    return numberOr(settings, "panelHideDelayMs", 50);
+    return std::clamp(numberOr(settings, "panelHideDelayMs", 50), 0.0, kPanelHideDelayMaxMs);
 }
 
 SettingsStore::SettingsStore(LocalStore* store, EventBus* bus,

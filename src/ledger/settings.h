@@ -38,6 +38,9 @@ double idleThresholdSeconds(const Json& settings);
 std::optional<std::string> preferredDisplay(const Json& settings);
 std::string themeName(const Json& settings);
 bool hotspotFullWidth(const Json& settings);
+// The delays in milliseconds, limited to 0 to these (what the settings window accepts).
+inline constexpr double kHotspotShowDelayMaxMs = 3000;
+inline constexpr double kPanelHideDelayMaxMs = 10000;
 double hotspotShowDelayMs(const Json& settings);
 double panelHideDelayMs(const Json& settings);
 

@@ -229,7 +229,7 @@ void PanelView::pointerLeft() {
         return;
     }
     cancelHide();
-    const int delay = static_cast<int>(std::max(0.0, panelHideDelayMs(page_.settings().current())));
+    const int delay = static_cast<int>(panelHideDelayMs(page_.settings().current()));
     pendingHide_ = page_.scheduler().after(delay, [this] {
         pendingHide_.reset();
         invokeIgnoringFailure(page_.commands(), "hide_panel");

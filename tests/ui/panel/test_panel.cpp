@@ -170,8 +170,15 @@ TEST(PanelHost, HidesAfterTheDelayUnlessTheMouseReturnsOrThePanelIsPinned) {
         int hides;
     };
     const Case cases[] = {
-        {0, -1, false, 1},    {50, -1, false, 1},  {2000, 1999, false, 0},
-        {2000, -1, false, 1}, {2000, -1, true, 0},
+        {0, -1, false, 1},
+        {50, -1, false, 1},
+        {2000, 1999, false, 0},
+        {2000, -1, false, 1},
+        {2000, -1, true, 0},
+        // A hand-edited value outside the settings window's range counts as its nearest end.
+        {1e10, 9999, false, 0},
+        {1e10, -1, false, 1},
+        {-1e10, -1, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.delay) + " return " + std::to_string(c.returnAfterMs) +
@@ -421,6 +428,10 @@ TEST(Hotspot, ShowsAtOnceOrAfterTheDelayWithThePointerStillThere) {
         {"delayed, moves do not restart it", 400, {0, 300, 390}, -1, true, 1},
         {"delayed, crosses and leaves", 400, {0}, 200, true, 0},
         {"delayed, pointer gone when it ends", 400, {0}, -1, false, 0},
+        // A hand-edited value outside the settings window's range counts as its nearest end.
+        {"beyond the range waits 3 s", 1e10, {0}, -1, true, 1},
+        {"beyond the range, left before 3 s", 1e10, {0}, 2999, true, 0},
+        {"below the range is at once", -1e10, {0}, -1, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,7 +451,7 @@ TEST(Hotspot, ShowsAtOnceOrAfterTheDelayWithThePointerStillThere) {
             h.scheduler.advance(c.leaveAtMs - at);
             view.pointerLeft();
         }
-        h.scheduler.advance(1000);
+        h.scheduler.advance(3000);
         test::settle();
         EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "show_panel"), c.shows);
     }
