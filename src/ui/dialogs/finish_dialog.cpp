@@ -73,8 +73,8 @@ FinishDialog::FinishDialog(LedgerStore& ledger, std::string id, SubmitAndCommit:
     column->addSpacing(8);
 
     slider_ = new Slider(body_);
-    slider_->setSingleStep(60);
-    slider_->setPageStep(600);
+    slider_->setSingleStep(1);
+    slider_->setPageStep(60);
     slider_->setAccessibleName(qs(dialog_text::kSendToRequest));
     column->addWidget(slider_);
     column->addSpacing(6);

@@ -2,6 +2,7 @@
 
 #include "ledger/display.h"
 #include "ledger/format.h"
+#include "ui/dialogs/dialog_texts.h"
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ SendContent sendContent(const LedgerState& state, const SendChoices& choices) {
         row.dayCount = static_cast<int>(request.days.size());
         row.heldText = formatClock(row.held);
         row.amountText = formatClock(row.amount);
-        row.discardText = formatClock(row.held - row.amount);
+        row.discardText = std::string(dialog_text::kRowDiscard) + formatClock(row.held - row.amount);
         if (row.included) {
             out.toSend += row.amount;
             out.toDiscard += row.held - row.amount;

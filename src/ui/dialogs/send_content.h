@@ -35,7 +35,7 @@ struct SendRow {
     int dayCount = 0;
     std::string heldText;    // clock format
     std::string amountText;  // clock format
-    std::string discardText; // held − amount, clock format
+    std::string discardText; // "zahodí " and held − amount in clock format
 
     bool operator==(const SendRow&) const = default;
 };

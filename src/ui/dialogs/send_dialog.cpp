@@ -99,8 +99,8 @@ public:
         auto* second = new QHBoxLayout();
         second->setSpacing(10);
         slider_ = new Slider(this);
-        slider_->setSingleStep(60);
-        slider_->setPageStep(600);
+        slider_->setSingleStep(1);
+        slider_->setPageStep(60);
         discard_ = new ThemedLabel(QString(), {9.5, 400, true}, ColorRole::Danger, this);
         discard_->setFixedWidth(90);
         discard_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -41,7 +41,7 @@ TEST(SendContent, RowsAmountsAndTotalsFollowTheStateAndTheChoices) {
     EXPECT_EQ(content.rows[0].amount, 1000) << "untouched: all of held";
     EXPECT_EQ(content.rows[1].amount, 500);
     EXPECT_EQ(content.rows[2].amount, 100);
-    EXPECT_EQ(content.rows[2].discardText, "3:20");
+    EXPECT_EQ(content.rows[2].discardText, "zahodí 3:20");
     EXPECT_FALSE(content.rows[2].included);
     EXPECT_EQ(content.toSend, 1500) << "excluded rows count for nothing";
     EXPECT_EQ(content.toDiscard, 0);

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QSlider>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,44 @@ TEST(SendDialog, BulkArchiveSendsTheAmountsOfTheClickAndCommitsOnlyAfterTheServe
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].logged, 600);
     EXPECT_EQ(history[1].logged, 502) << "the held time of the click, not of the answer";
+}
+
+// The amount is chosen to the second from the keyboard: an arrow moves one second, Page Up and Down
+// a minute. The send row says what it leaves behind.
+TEST(AmountSliders, TheKeyboardMovesAnAmountBySecondsInBothDialogs) {
+    for (const bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "finish" : "send");
+        Ledger ledger({});
+        LedgerState seeded;
+        seeded.requests = {request("a", "active", 1000)};
+        ledger.store->publish(seeded);
+        FakeServer server;
+        std::unique_ptr<QWidget> dialog;
+        if (finish) {
+            dialog = std::make_unique<FinishDialog>(*ledger.store, "a", server.submit(), DialogMode::Bare);
+        } else {
+            dialog = std::make_unique<SendDialog>(*ledger.store, server.submit(), DialogMode::Bare);
+        }
+        dialog->show();
+        test::settle();
+        auto* slider = control<QSlider>(*dialog, finish ? qs(dialog_text::kSendToRequest)
+                                                        : QStringLiteral("Částka k odeslání: Ta"));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_EQ(slider->value(), 1000);
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Left);
+        test::settle();
+        EXPECT_EQ(slider->value(), 999);
+        EXPECT_TRUE(showsText(*dialog, "16:39"));
+        EXPECT_TRUE(showsText(*dialog, finish ? "0:01" : "zahodí 0:01"));
+        QTest::keyClick(slider, Qt::Key_PageDown);
+        test::settle();
+        EXPECT_EQ(slider->value(), 939);
+        EXPECT_TRUE(showsText(*dialog, "15:39"));
+        QTest::keyClick(slider, Qt::Key_Right);
+        test::settle();
+        EXPECT_EQ(slider->value(), 940);
+    }
 }
 
 TEST(SendDialog, AFailedSubmissionShowsItsMessageAndKeepsTheLedgerAndTheChoices) {
