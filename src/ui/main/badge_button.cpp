@@ -24,7 +24,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(owner_->fill_.value_or(t.accent));
+        p.setBrush(owner_->fill_.value_or(t.color(owner_->fillRole_)));
         p.drawRoundedRect(QRectF(rect()), 7, 7);
         p.setFont(bodyFont(9, 700));
         p.setPen(owner_->ink_.value_or(t.accentFg));
@@ -52,7 +52,14 @@ void BadgeButton::setCount(std::optional<int> count) {
     badge_->update();
 }
 
-void BadgeButton::setColors(std::optional<QColor> fill, std::optional<QColor> ink) {
+void BadgeButton::setColors(ColorRole fill, std::optional<QColor> ink) {
+    fillRole_ = fill;
+    fill_.reset();
+    ink_ = ink;
+    badge_->update();
+}
+
+void BadgeButton::setColors(QColor fill, std::optional<QColor> ink) {
     fill_ = fill;
     ink_ = ink;
     badge_->update();

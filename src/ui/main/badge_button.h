@@ -2,6 +2,8 @@
 // counts of the rows' calendar buttons and of the cards' editor buttons).
 #pragma once
 
+#include "ui/theme/theme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -22,8 +24,10 @@ public:
     // The count shown; none hides the badge.
     void setCount(std::optional<int> count);
     std::optional<int> count() const { return count_; }
-    // Badge colours: a fixed fill and ink (the cards), or the accent ones when not set.
-    void setColors(std::optional<QColor> fill, std::optional<QColor> ink);
+    // Badge colours: the fill of a theme role, or a fixed one when given; a fixed ink, or the
+    // accent's ink when not set.
+    void setColors(ColorRole fill, std::optional<QColor> ink);
+    void setColors(QColor fill, std::optional<QColor> ink);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -37,6 +41,7 @@ private:
     IconButton* button_;
     Badge* badge_;
     std::optional<int> count_;
+    ColorRole fillRole_ = ColorRole::Accent;
     std::optional<QColor> fill_;
     std::optional<QColor> ink_;
 };

@@ -190,8 +190,12 @@ AccountingCard::AccountingCard(Kind kind, Actions actions, QWidget* parent)
     auto* editButton = new IconButton(QStringLiteral("calendar"), qs(main_text::kDaysTip));
     editButton->setFixedSize(32, 28);
     days_ = new BadgeButton(editButton, this);
-    days_->setColors(idle ? std::nullopt : std::optional<QColor>(awayColor()),
-                     idle ? std::optional<QColor>(kDarkInk) : std::optional<QColor>(fixed::white()));
+    // The idle badge in the idle colour with dark ink, the away one in the away colour with white.
+    if (idle) {
+        days_->setColors(ColorRole::Idle, kDarkInk);
+    } else {
+        days_->setColors(awayColor(), fixed::white());
+    }
     connect(editButton, &QAbstractButton::clicked, this, [this] {
         if (actions_.editDays) {
             actions_.editDays();

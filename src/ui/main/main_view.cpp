@@ -632,6 +632,10 @@ MainView::MainView(ViewContext& context, QWidget* parent)
     const auto follow = [this](const auto&) {
         if (!isVisible()) {
             stale_ = true;
+            // A card that goes while the window is hidden starts again at 100 % when it comes back.
+            const CardTotals cards = cardTotals(page_.ledger().state(), todayKey());
+            idleShown_ = idleShown_ && cards.idle > 0;
+            awayShown_ = awayShown_ && cards.away > 0;
             return;
         }
         refresh();

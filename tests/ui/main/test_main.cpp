@@ -11,6 +11,7 @@
 #include "support/qt_input.h"
 #include "support/qt_wait.h"
 #include "ui/dialogs/dialog_texts.h"
+#include "ui/main/badge_button.h"
 #include "ui/main/cards.h"
 #include "ui/main/main_content.h"
 #include "ui/main/main_texts.h"
@@ -283,6 +284,16 @@ void saveShot(QWidget& widget, const QString& name) {
     }
 }
 
+// The idle or away card that holds the control of this name.
+AccountingCard* cardHolding(QWidget& root, const QString& controlName) {
+    for (QWidget* w = control(root, controlName); w; w = w->parentWidget()) {
+        if (auto* card = qobject_cast<AccountingCard*>(w)) {
+            return card;
+        }
+    }
+    return nullptr;
+}
+
 LedgerState sampleLedger() {
     LedgerState state;
     state.requests = {request("1", "active", 5400, {{"2026-12-14", 1}, {"2026-12-15", 1}}),
@@ -308,7 +319,11 @@ TEST(MainView, CardsResolveIdleAndAwayTime) {
     view.resize(900, 640);
     view.show();
     test::settle();
-    ASSERT_TRUE(showsText(view, "0:30:00") || showsText(view, "30:00")) << "the away total";
+    // The away card: its total over both days (30 + 10 minutes), and all of it chosen at first.
+    auto* awayCard = cardHolding(view, qs(main_text::kAwayDismiss));
+    ASSERT_NE(awayCard, nullptr);
+    EXPECT_TRUE(showsText(*awayCard, "40:00")) << "the away total";
+    EXPECT_TRUE(showsText(*awayCard, "+40:00")) << "the amount to add";
     // The wheel turned over the cards' and the rows' sliders moves no time.
     const LedgerState untouched = h.state();
     EXPECT_EQ(test::slidersMovedByTheWheel(&view), QStringList());
@@ -330,6 +345,70 @@ TEST(MainView, CardsResolveIdleAndAwayTime) {
     EXPECT_TRUE(h.state().idleDays.empty());
     EXPECT_EQ(h.state().requests[0].held + h.state().requests[1].held, 5400 + 2700 - 450);
     EXPECT_EQ(h.state().requests[2].held, 1800) << "paused requests keep their time";
+}
+
+// A card that goes while the window is hidden and comes back starts again at all of its time.
+TEST(MainView, ACardThatComesBackWhileHiddenStartsAgainAtAHundred) {
+    MainHarness h(sampleLedger());
+    ViewContext context = makeViewContext(*h.main);
+    MainView view(context);
+    view.resize(900, 640);
+    view.show();
+    test::settle();
+    auto* slider = control<QSlider>(view, qs(main_text::kIdleSlider));
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(40);
+    view.hide();
+    test::settle();
+    h.owner->ledger().dispatch("dismissIdle");
+    test::settle();
+    LedgerState again = h.state();
+    again.idleDays = {{"2026-12-16", 600}};
+    h.owner->ledger().publish(again);
+    test::settle();
+    view.show();
+    test::settle();
+    ASSERT_EQ(control<QSlider>(view, qs(main_text::kIdleSlider)), slider);
+    EXPECT_EQ(slider->value(), 100);
+    EXPECT_TRUE(showsText(view, QString::fromUtf8(main_text::kIdleSign) + "10:00"));
+}
+
+// The idle card's day count sits on a badge in the idle colour, in both themes.
+TEST(MainView, TheIdleDaysBadgeIsInTheIdleColour) {
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        LedgerState state = sampleLedger();
+        state.awayDays.clear();
+        state.idleDays = {{"2026-12-15", 900}, {"2026-12-16", 300}};
+        MainHarness h(state);
+        ViewContext context = makeViewContext(*h.main);
+        MainView view(context);
+        applyTheme(&view, theme);
+        view.resize(900, 640);
+        view.show();
+        test::settle();
+        AccountingCard* card = cardHolding(view, qs(main_text::kIdleKeep));
+        ASSERT_NE(card, nullptr);
+        BadgeButton* badge = card->findChild<BadgeButton*>();
+        ASSERT_NE(badge, nullptr);
+        ASSERT_EQ(badge->count(), 2);
+        const QImage picture = badge->grab().toImage();
+        const ThemeTokens& t = themeOf(&view);
+        // The badge's corner of the picture: its fill is the most frequent colour there.
+        const QRect corner(picture.width() - 12, 2, 10, 10);
+        int idle = 0;
+        int accent = 0;
+        for (int y = corner.top(); y <= corner.bottom(); ++y) {
+            for (int x = corner.left(); x <= corner.right(); ++x) {
+                const QColor c =
+                    picture.pixelColor(x * picture.devicePixelRatio(), y * picture.devicePixelRatio());
+                idle += c.rgb() == t.idle.rgb() ? 1 : 0;
+                accent += c.rgb() == t.accent.rgb() ? 1 : 0;
+            }
+        }
+        EXPECT_GT(idle, 20);
+        EXPECT_EQ(accent, 0);
+    }
 }
 
 TEST(MainView, TheIdleEditorWorksOnItsCopy) {
