@@ -270,7 +270,6 @@ public:
             connect(button, &QAbstractButton::clicked, view_, [this, action] {
                 // Every entry first closes the menu.
                 hide();
-                view_->header_->setMenuOpen(false);
                 action();
             });
             column->addWidget(button);
@@ -309,8 +308,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         hide();
-        view_->header_->setMenuOpen(false);
         view_->refresh();
+    }
+    // However the menu closes (an entry, a click beside it, the "⋮" button), the header's button
+    // and the notice it covered come back. A window hidden with the menu open keeps it open.
+    void hideEvent(QHideEvent* event) override {
+        QWidget::hideEvent(event);
+        if (isHidden()) {
+            view_->menuClosed();
+        }
     }
 
 private:
@@ -744,17 +750,21 @@ void MainView::placeOverlays() {
 }
 
 void MainView::toggleMenu() {
-    const bool open = !menu_->isVisible();
-    header_->setMenuOpen(open);
-    if (open) {
-        menu_->place();
-        menu_->show();
-        menu_->raise();
-    } else {
+    if (menu_->isVisible()) {
         menu_->hide();
+        return;
     }
+    header_->setMenuOpen(true);
+    menu_->place();
+    menu_->show();
+    menu_->raise();
     // The notice stays hidden while the menu is open.
-    noticeBubble_->set(notice_, open);
+    noticeBubble_->set(notice_, true);
+}
+
+void MainView::menuClosed() {
+    header_->setMenuOpen(false);
+    noticeBubble_->set(notice_, false);
 }
 
 void MainView::showNotice(const std::string& text) {

@@ -81,6 +81,8 @@ private:
     void restack();
     void placeOverlays();
     void updateTitle();
+    // The header menu closed, however it was: its button and the notice it covered come back.
+    void menuClosed();
     // The menu's entry and the active section's button: a manual refresh of the names.
     void refreshNames();
     void restoreGeometry();

@@ -681,6 +681,19 @@ TEST(MainView, MenuNoticesAndHeader) {
     test::settle();
     EXPECT_FALSE(view.menuOpen()) << "an entry closes the menu first";
     EXPECT_EQ(view.notice(), std::optional<std::string>(main_text::kRegisterFailed));
+    EXPECT_TRUE(showsText(view, qs(main_text::kRegisterFailed))) << "the notice shows";
+    // The open menu covers the notice; however it closes, the notice shows again.
+    view.toggleMenu();
+    EXPECT_FALSE(showsText(view, qs(main_text::kRegisterFailed)));
+    QWidget* layer = control(view, qs(main_text::kOpenLog))->parentWidget()->parentWidget();
+    click(layer, QPoint(10, layer->height() - 10));
+    EXPECT_FALSE(view.menuOpen()) << "a click beside the menu closes it";
+    EXPECT_TRUE(showsText(view, qs(main_text::kRegisterFailed)));
+    view.toggleMenu();
+    control(view, qs(main_text::kRefreshNames))->click();
+    test::settle();
+    EXPECT_TRUE(showsText(view, qs(main_text::kRegisterFailed))) << "an entry closes the menu";
+    h.events.clear();
     view.toggleMenu();
     control(view, qs(main_text::kOpenLog))->click();
     test::settle();
