@@ -72,7 +72,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = rect();
         paintBox(p, r, 6, pinned_ ? t.accentDim : t.surface2, pinned_ ? t.accent : t.border2);
-        paintIcon(p, r, QStringLiteral("pin"), 11, pinned_ ? t.accent : t.text3);
+        // Pinned, the pin is drawn filled; not pinned, in outline.
+        paintIcon(p, r, pinned_ ? QStringLiteral("pin-filled") : QStringLiteral("pin"), 11,
+                  pinned_ ? t.accent : t.text3);
         if (showsFocusRing(this)) {
             paintFocusRing(p, r, 6, t);
         }

@@ -43,9 +43,10 @@ QSvgRenderer* renderer(const QString& name) {
 } // namespace
 
 const QStringList& iconNames() {
-    static const QStringList names = {"external-link", "calendar", "bin",      "pin",   "refresh", "gear",
-                                      "link",          "document", "sign-out", "power", "person",  "warning",
-                                      "magnifier",     "check",    "play",     "pause", "arrow"};
+    static const QStringList names = {"external-link", "calendar", "bin",     "pin",       "pin-filled",
+                                      "refresh",       "gear",     "link",    "document",  "sign-out",
+                                      "power",         "person",   "warning", "magnifier", "check",
+                                      "play",          "pause",    "arrow"};
     return names;
 }
 

@@ -523,6 +523,41 @@ TEST(PanelCard, EveryControlHasAnAccessibleName) {
     }
 }
 
+// Pinned, the pin is drawn filled in the accent colour; not pinned, in outline.
+TEST(PanelCard, ThePinIsFilledWhenPinned) {
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        PanelCard card({}, nullptr, "");
+        applyTheme(&card, theme);
+        card.setContent(panelContent(LedgerState{}, defaultFieldList(), kNow));
+        QAbstractButton* pin = nullptr;
+        for (auto* button : card.findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == QString::fromUtf8(panel_text::kPinTip)) {
+                pin = button;
+            }
+        }
+        ASSERT_NE(pin, nullptr);
+        ASSERT_EQ(pin->size(), QSize(18, 18));
+        const ThemeTokens& t = themeOf(&card);
+        // The middle of the pin's head: the pixels of column 9, rows 6 to 9 of the button (the
+        // 11 px icon sits at 4, 4), in the icon's colour or not.
+        const auto headInked = [&](const QColor& ink) {
+            const QImage picture = pin->grab().toImage();
+            int count = 0;
+            for (int y = 6; y <= 9; ++y) {
+                const QColor c = picture.pixelColor(9, y);
+                const int distance = std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                                     std::abs(c.blue() - ink.blue());
+                count += distance < 60 ? 1 : 0;
+            }
+            return count;
+        };
+        EXPECT_EQ(headInked(t.text3), 0) << "not pinned: an outline, the head is hollow";
+        card.setPinned(true);
+        EXPECT_EQ(headInked(t.accent), 4) << "pinned: the head is filled";
+    }
+}
+
 // The preview desk: the card comes with the mouse over the top area and goes with it at once,
 // unless pinned; the hint stands in while the card is away.
 TEST(PreviewDesk, TheCardFollowsTheMouseWithoutDelaysUnlessPinned) {

@@ -230,7 +230,7 @@ TEST(CopyRequestLink, AClipboardFailureIsSilentAndACommandFailureIgnored) {
 }
 
 TEST(Icons, EveryNamedIconLoadsAndTakesTheGivenColour) {
-    ASSERT_EQ(iconNames().size(), 17);
+    ASSERT_EQ(iconNames().size(), 18);
     for (const QString& name : iconNames()) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(hasIcon(name));
