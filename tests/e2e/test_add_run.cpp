@@ -10,6 +10,7 @@
 #include "shell/local_store.h"
 #include "support/chronar_process.h"
 #include "support/qt_wait.h"
+#include "support/screen_checks.h"
 #include "support/virtual_display.h"
 
 #include <QColor>
@@ -26,23 +27,6 @@ using namespace chronar;
 
 namespace {
 
-std::optional<QRect> viewableWindow(const test::VirtualDisplay& display, const QString& id) {
-    const auto info = display.run("xwininfo", {"-id", id});
-    if (!info) {
-        return std::nullopt;
-    }
-    const QString text = QString::fromUtf8(*info);
-    if (!text.contains("Map State: IsViewable")) {
-        return std::nullopt;
-    }
-    const auto number = [&](const char* field) {
-        const QRegularExpression re(QString(field) + R"(:\s+(-?\d+))");
-        return re.match(text).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                 number("Height"));
-}
-
 // A viewable top-level window of the program of that size (the add window is the only one of its size).
 std::optional<QRect> viewableOfSize(const test::VirtualDisplay& display, QSize size) {
     const auto tree = display.run("xwininfo", {"-root", "-tree"});
@@ -53,20 +37,11 @@ std::optional<QRect> viewableOfSize(const test::VirtualDisplay& display, QSize s
         QStringLiteral(R"re((0x[0-9a-f]+) .*\s%1x%2\+-?\d+\+-?\d+)re").arg(size.width()).arg(size.height()));
     auto it = line.globalMatch(QString::fromUtf8(*tree));
     while (it.hasNext()) {
-        if (auto rect = viewableWindow(display, it.next().captured(1))) {
+        if (auto rect = test::viewableWindow(display, {"-id", it.next().captured(1)})) {
             return rect;
         }
     }
     return std::nullopt;
-}
-
-std::optional<QRect> viewableNamed(const test::VirtualDisplay& display, const QString& title) {
-    const auto info = display.run("xwininfo", {"-name", title});
-    if (!info) {
-        return std::nullopt;
-    }
-    const QRegularExpression id(R"(Window id: (0x[0-9a-f]+))");
-    return viewableWindow(display, id.match(QString::fromUtf8(*info)).captured(1));
 }
 
 bool run(const test::VirtualDisplay& display, const QStringList& xdotool) {
@@ -154,13 +129,36 @@ void seedSettings(test::ChronarProcess& chronar, const char* theme) {
 // Hovers the hotspot and presses the panel's "+": the add window opens.
 std::optional<QRect> openAddWindow(const test::VirtualDisplay& display, const QString& theme) {
     std::optional<QRect> hotspot;
-    if (!test::waitUntil([&] { return (hotspot = viewableNamed(display, "hotspot")).has_value(); }, 10000)) {
+    if (!test::waitUntil(
+            [&] {
+                return (hotspot = test::viewableWindow(display, {"-name", "hotspot"})).has_value();
+            },
+            10000)) {
         return std::nullopt;
     }
     run(display,
         {"mousemove", QString::number(hotspot->center().x()), QString::number(hotspot->center().y())});
     std::optional<QRect> panel;
-    if (!test::waitUntil([&] { return (panel = viewableNamed(display, "panel")).has_value(); }, 10000)) {
+    if (!test::waitUntil(
+            [&] {
+                return (panel = test::viewableWindow(display, {"-name", "panel"})).has_value();
+            },
+            10000)) {
+        return std::nullopt;
+    }
+    // The card may still grow when the sign-in check ends (by the sign-in prompt): the pointer goes
+    // for "+" once the panel has kept its size for 600 ms.
+    std::optional<QRect> before;
+    test::waitUntil(
+        [&] {
+            test::waitUntil([] { return false; }, 600);
+            panel = test::viewableWindow(display, {"-name", "panel"});
+            const bool same = panel && before && *panel == *before;
+            before = panel;
+            return same;
+        },
+        15000);
+    if (!panel) {
         return std::nullopt;
     }
     const QRect card = panel->adjusted(54, 0, -54, -72);

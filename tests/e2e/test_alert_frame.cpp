@@ -2,6 +2,7 @@
 // and then with one: the window underneath must show through the frame in both cases.
 #include "support/chronar_process.h"
 #include "support/qt_wait.h"
+#include "support/screen_checks.h"
 #include "support/virtual_display.h"
 
 #include <QColor>
@@ -10,16 +11,13 @@
 #include <gtest/gtest.h>
 
 using namespace chronar;
+using test::reddish;
 
 namespace {
 
 // The ordinary window: a flat colour at the left edge of the screen, under the frame band and its
 // glow, from x 0 to 599 and y 390 to 689.
 constexpr QRgb kWindowColour = 0xff2f5f8f;
-
-bool reddish(QRgb pixel) {
-    return qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120;
-}
 
 std::string describe(QRgb pixel) {
     return QColor(pixel).name().toStdString();

@@ -2,6 +2,7 @@
 #include "ledger/persistence.h"
 #include "shell/local_store.h"
 #include "support/chronar_process.h"
+#include "support/screen_checks.h"
 #include "support/virtual_display.h"
 
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <optional>
 
 using namespace chronar;
+using test::reddish;
 
 namespace {
 
@@ -29,10 +31,6 @@ std::optional<QRect> windowGeometry(const test::VirtualDisplay& display, const Q
     }
     return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
                  match.captured(2).toInt());
-}
-
-bool reddish(QRgb pixel) {
-    return qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120;
 }
 
 // Points on the left, right and bottom edges of the 1920 x 1080 screen, where the frame runs.

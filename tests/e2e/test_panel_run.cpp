@@ -1,11 +1,13 @@
 // The panel of the real program under an X server with a compositor: hovering the hotspot opens it
 // over the strip, its total ticks, "Pauza" pauses the ledger, and leaving hides it again.
+#include "desktop_steps.h"
 #include "ledger/ledger_json.h"
 #include "ledger/persistence.h"
 #include "ledger/settings.h"
 #include "shell/local_store.h"
 #include "support/chronar_process.h"
 #include "support/qt_wait.h"
+#include "support/screen_checks.h"
 #include "support/virtual_display.h"
 
 #include <QColor>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -23,27 +26,11 @@
 #include <tuple>
 
 using namespace chronar;
+using test::reddish;
 
 namespace {
 
 // A top-level window of the program by its title, when the X server shows it.
-std::optional<QRect> viewableWindow(const test::VirtualDisplay& display, const QString& title) {
-    const auto info = display.run("xwininfo", {"-name", title});
-    if (!info) {
-        return std::nullopt;
-    }
-    const QString text = QString::fromUtf8(*info);
-    if (!text.contains("Map State: IsViewable")) {
-        return std::nullopt;
-    }
-    const auto number = [&](const char* field) {
-        const QRegularExpression re(QString(field) + R"(:\s+(-?\d+))");
-        return re.match(text).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                 number("Height"));
-}
-
 // The strip's geometry from the window tree: the first window titled "Chronar" (the main window,
 // created later and hidden, has the same title).
 std::optional<QRect> stripWindow(const test::VirtualDisplay& display) {
@@ -58,10 +45,6 @@ std::optional<QRect> stripWindow(const test::VirtualDisplay& display) {
     }
     return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
                  match.captured(2).toInt());
-}
-
-bool reddish(QRgb pixel) {
-    return qRed(pixel) > 150 && qGreen(pixel) < 120 && qBlue(pixel) < 120;
 }
 
 bool move(const test::VirtualDisplay& display, QPoint to) {
@@ -81,9 +64,39 @@ Request request(std::string id, std::string status, double held, std::string pro
     return r;
 }
 
-// The card inside the panel window: the window keeps room for the card's shadow on three sides.
-QRect cardOf(const QRect& panel) {
-    return panel.adjusted(54, 0, -54, -72);
+// The card inside the panel window, as the window tells the X server: the part of it that is drawn
+// (its bounding shape, cut to the card without a compositor) and takes the pointer (its input
+// shape, the card with one), in screen coordinates.
+std::optional<QRect> cardOf(const test::VirtualDisplay& display, const QRect& panel) {
+    const QString id = test::windowId(display, "^panel$");
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    int screenNumber = 0;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(display.name().toLocal8Bit().constData(), &screenNumber), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get())) {
+        return std::nullopt;
+    }
+    const auto extents = [&](xcb_shape_kind_t kind) {
+        QRect area;
+        const std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> reply(
+            xcb_shape_get_rectangles_reply(
+                connection.get(), xcb_shape_get_rectangles(connection.get(), id.toUInt(), kind), nullptr),
+            &std::free);
+        if (reply) {
+            const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+            for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i) {
+                area |= QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+            }
+        }
+        return area;
+    };
+    const QRect card = extents(XCB_SHAPE_SK_BOUNDING) & extents(XCB_SHAPE_SK_INPUT);
+    if (card.isEmpty()) {
+        return std::nullopt;
+    }
+    return card.translated(panel.topLeft());
 }
 
 // Starts the program on the display with these requests in its ledger, in the theme when one is
@@ -107,12 +120,20 @@ bool startWith(test::ChronarProcess& chronar, const test::VirtualDisplay& displa
 // The pointer goes to the hotspot over the strip's time group; where the panel opens.
 std::optional<QRect> hoverOpensPanel(const test::VirtualDisplay& display) {
     std::optional<QRect> hotspot;
-    if (!test::waitUntil([&] { return (hotspot = viewableWindow(display, "hotspot")).has_value(); }, 10000) ||
+    if (!test::waitUntil(
+            [&] {
+                return (hotspot = test::viewableWindow(display, {"-name", "hotspot"})).has_value();
+            },
+            10000) ||
         !move(display, hotspot->center())) {
         return std::nullopt;
     }
     std::optional<QRect> panel;
-    test::waitUntil([&] { return (panel = viewableWindow(display, "panel")).has_value(); }, 10000);
+    test::waitUntil(
+        [&] {
+            return (panel = test::viewableWindow(display, {"-name", "panel"})).has_value();
+        },
+        10000);
     return panel;
 }
 
@@ -136,7 +157,9 @@ TEST_P(PanelRun, HoverOpensThePanelWhosePauseButtonPausesTheLedger) {
     // The strip places the hotspot over its time group; the pointer goes there.
     const std::optional<QRect> panel = hoverOpensPanel(display);
     ASSERT_TRUE(panel.has_value()) << "the panel did not open";
-    const QRect card = cardOf(*panel);
+    std::optional<QRect> cardSeen;
+    ASSERT_TRUE(test::waitUntil([&] { return (cardSeen = cardOf(display, *panel)).has_value(); }, 5000));
+    const QRect card = *cardSeen;
     EXPECT_EQ(card.top(), 0) << "it drops from the top edge, over the strip";
     EXPECT_EQ(card.width(), 560);
     EXPECT_NEAR(card.center().x(), 960, 1) << "centred like the strip";
@@ -166,21 +189,27 @@ TEST_P(PanelRun, HoverOpensThePanelWhosePauseButtonPausesTheLedger) {
     ASSERT_TRUE(display.run("xdotool", {"click", "1"}).has_value());
     // Paused, the card grows by the snooze row and the button, now lower, turns red ("Pokračovat").
     std::optional<QRect> grown;
+    std::optional<QRect> pausedSeen;
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            grown = viewableWindow(display, "panel");
-            return grown && grown->height() > panel->height();
+            grown = test::viewableWindow(display, {"-name", "panel"});
+            return grown && grown->height() > panel->height() &&
+                   (pausedSeen = cardOf(display, *grown)).has_value() && pausedSeen->height() > card.height();
         },
         5000))
         << "no snooze row";
-    const QRect pausedCard = cardOf(*grown);
+    const QRect pausedCard = *pausedSeen;
     const QPoint resume(pausedCard.left() + 14 + 6, pausedCard.bottom() - 13 - 17);
     ASSERT_TRUE(test::waitUntil([&] { return reddish(display.screenshot().pixel(resume)); }, 5000))
         << "the button did not turn into the red \"Pokračovat\"";
 
     // Away from the panel it hides after its delay, and the strip shows the pause markers.
     ASSERT_TRUE(move(display, {960, 700}));
-    ASSERT_TRUE(test::waitUntil([&] { return !viewableWindow(display, "panel").has_value(); }, 5000))
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return !test::viewableWindow(display, {"-name", "panel"}).has_value();
+        },
+        5000))
         << "the panel stayed open";
     const auto strip = stripWindow(display);
     ASSERT_TRUE(strip.has_value());
@@ -256,7 +285,9 @@ TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
         << chronar.log();
     const std::optional<QRect> panel = hoverOpensPanel(display);
     ASSERT_TRUE(panel.has_value()) << "the panel did not open";
-    const QRect card = cardOf(*panel);
+    std::optional<QRect> cardSeen;
+    ASSERT_TRUE(test::waitUntil([&] { return (cardSeen = cardOf(display, *panel)).has_value(); }, 5000));
+    const QRect card = *cardSeen;
     // Once the card has come in (it slides in for 0.14 s), everything outside it is the window below's.
     ASSERT_TRUE(test::waitUntil(
         [&] { return display.screenshot().pixel(card.left() + 20, card.top() + 20) != kBelow; }, 5000));
@@ -289,13 +320,17 @@ TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
     ASSERT_FALSE(panelId.isEmpty());
     ASSERT_TRUE(move(display, {card.left() + 5, card.top() + 60}));
     test::waitUntil([] { return false; }, 400);
-    ASSERT_TRUE(viewableWindow(display, "panel").has_value());
+    ASSERT_TRUE(test::viewableWindow(display, {"-name", "panel"}).has_value());
     EXPECT_EQ(windowUnderPointer(display), panelId);
     // On into the shadow's room: the window below has the pointer (a click there is its), and the
     // panel hides after its delay.
     ASSERT_TRUE(move(display, room));
     EXPECT_EQ(windowUnderPointer(display), below);
-    EXPECT_TRUE(test::waitUntil([&] { return !viewableWindow(display, "panel").has_value(); }, 5000))
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return !test::viewableWindow(display, {"-name", "panel"}).has_value();
+        },
+        5000))
         << "the panel stayed open";
     EXPECT_TRUE(chronar.stop());
 }

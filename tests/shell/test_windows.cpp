@@ -92,44 +92,88 @@ TEST(ShellWindows, AreMadeFromTheConfiguration) {
     EXPECT_EQ(visibleLabels(windows), (std::vector<std::string>{"strip", "hotspot"}));
 }
 
-TEST(ShellWindows, ShowAndHideCommandsRunTheirSteps) {
+// What each show and hide command leaves on real windows: which window is shown, which has the
+// keyboard, which stays above the others, and that no other window changed.
+TEST(ShellWindows, ShowAndHideCommandsLeaveTheWindowsAsTheySay) {
+    enum class Focus { Taken, Kept }; // the window takes the keyboard, or the focused one keeps it
     struct Case {
         const char* command;
         const char* label;
-        std::vector<std::string> steps;
+        bool shown;
+        Focus focus;
+        bool onTop;
     };
-    const std::vector<Case> cases = {
-        {"show_panel", "panel", {"show", "top off", "top on"}},
-        {"show_finish", "finish", {"show", "top on", "focus"}},
-        {"show_send", "send", {"show", "top on", "focus"}},
-        {"show_update", "update", {"show", "top on", "focus"}},
-        {"show_add", "add", {"top off", "show", "focus"}},
-        {"show_settings", "settings", {"show", "unminimize", "focus"}},
-        {"show_main", "main", {"show", "unminimize", "focus"}},
-        {"hide_panel", "panel", {"hide"}},
-        {"hide_finish", "finish", {"hide"}},
-        {"hide_send", "send", {"hide"}},
-        {"hide_add", "add", {"hide"}},
-        {"hide_settings", "settings", {"hide"}},
-        {"hide_update", "update", {"hide"}},
+    const Case cases[] = {
+        {"show_panel", "panel", true, Focus::Kept, true},
+        {"show_finish", "finish", true, Focus::Taken, true},
+        {"show_send", "send", true, Focus::Taken, true},
+        {"show_update", "update", true, Focus::Taken, true},
+        {"show_add", "add", true, Focus::Taken, false},
+        {"show_settings", "settings", true, Focus::Taken, false},
+        {"show_main", "main", true, Focus::Taken, false},
+        {"hide_panel", "panel", false, Focus::Kept, true},
+        {"hide_finish", "finish", false, Focus::Kept, true},
+        {"hide_send", "send", false, Focus::Kept, true},
+        {"hide_add", "add", false, Focus::Kept, false},
+        {"hide_settings", "settings", false, Focus::Kept, false},
+        {"hide_update", "update", false, Focus::Kept, true},
     };
-    FakeWindowOps ops;
-    CommandSurface commands;
-    registerWindowCommands(commands, [&] { return &ops; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        ops.windows.clear();
-        ops.calls.clear();
-        EXPECT_EQ(test::await(commands.invoke(c.command)), Json(nullptr))
-            << "missing window: still a success";
-        EXPECT_TRUE(ops.calls.empty());
-        ops.windows[c.label];
-        ops.windows["strip"];
+        ShellWindows windows(windowSet(), nullptr);
+        CommandSurface commands;
+        registerWindowCommands(commands, [&] { return static_cast<WindowOps*>(&windows); });
+        windows.showInitial();
+        ShellWindow* window = windows.window(c.label);
+        // Another window has the keyboard; a hide command's window is open, and the windows a
+        // person minimizes (the main window, the settings) start minimized.
+        const char* other = std::string(c.label) == "settings" ? "main" : "settings";
+        if (!c.shown) {
+            window->show();
+        } else if (std::string(c.label) == "main" || std::string(c.label) == "settings") {
+            window->showMinimized();
+        }
+        windows.window(other)->show();
+        windows.setFocus(other);
+        test::settle();
+        ASSERT_TRUE(test::waitUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
+        std::vector<std::string> before = visibleLabels(windows);
+        std::erase(before, std::string(c.label));
+
         EXPECT_EQ(test::await(commands.invoke(c.command)), Json(nullptr));
-        EXPECT_EQ(ops.callsOn(c.label), c.steps);
-        EXPECT_EQ(ops.calls.size(), c.steps.size()) << "no other window is touched";
+        test::settle();
+        EXPECT_EQ(window->isVisible(), c.shown);
+        if (c.shown) {
+            EXPECT_FALSE(window->isMinimized());
+        }
+        QWindow* focused = QGuiApplication::focusWindow();
+        if (c.focus == Focus::Taken) {
+            EXPECT_TRUE(test::waitUntil([&] {
+                return QGuiApplication::focusWindow() == window->windowHandle();
+            })) << "the window has the keyboard";
+        } else if (c.shown && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            // The offscreen platform gives the keyboard to every window it shows; that a shown
+            // panel leaves it where it was is for a real window system to show.
+        } else {
+            EXPECT_EQ(focused, windows.window(other)->windowHandle())
+                << "the keyboard stays where it was, not at "
+                << (focused ? focused->title().toStdString() : std::string("none"));
+        }
+        EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop);
+        std::vector<std::string> after = visibleLabels(windows);
+        std::erase(after, std::string(c.label));
+        EXPECT_EQ(after, before) << "no other window is shown or hidden";
     }
-    // Without a window set (before it exists, after it is gone) the commands answer and do nothing.
+    // A window that isn't there, or no window set at all (before it exists, after it is gone): the
+    // commands answer and do nothing.
+    FakeWindowOps ops;
+    CommandSurface fake;
+    registerWindowCommands(fake, [&] { return &ops; });
+    ops.windows["strip"];
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::await(fake.invoke(c.command)), Json(nullptr)) << c.command;
+    }
+    EXPECT_TRUE(ops.calls.empty());
     CommandSurface early;
     registerWindowCommands(early, [] { return static_cast<WindowOps*>(nullptr); });
     EXPECT_EQ(test::await(early.invoke("show_main")), Json(nullptr));

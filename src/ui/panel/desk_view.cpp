@@ -7,9 +7,9 @@
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
 
-#include <QCursor>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -112,18 +112,28 @@ void DeskView::resizeEvent(QResizeEvent* event) {
     layoutTop();
 }
 
+bool DeskView::overTop(QPoint point) const {
+    const QRect band(0, 0, width(), strip_->geometry().bottom() + 1);
+    return band.contains(point) || (cardShown() && card_->geometry().contains(point));
+}
+
+void DeskView::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    setPointerOverTop(overTop(event->position().toPoint()));
+}
+
+void DeskView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setPointerOverTop(false);
+}
+
 bool DeskView::eventFilter(QObject* watched, QEvent* event) {
-    // No delays on the desk: the card comes with the mouse over the strip and goes when it leaves
-    // the strip and the card, unless pinned.
-    if (watched == strip_ && event->type() == QEvent::Enter) {
+    // No delays on the desk: the card comes with the mouse over the top area (the band across the
+    // desk that holds the strip, and the card) and goes when it leaves both, unless pinned. Leaving
+    // the strip or the card, the pointer is either on the desk, whose own moves decide, or out of
+    // the window, which the desk is told as well.
+    if ((watched == strip_ || watched == card_) && event->type() == QEvent::Enter) {
         setPointerOverTop(true);
-    } else if (watched == card_ && event->type() == QEvent::Enter) {
-        setPointerOverTop(true);
-    } else if ((watched == strip_ || watched == card_) && event->type() == QEvent::Leave) {
-        const QPoint pointer = mapFromGlobal(QCursor::pos());
-        const bool still =
-            strip_->geometry().contains(pointer) || (cardShown() && card_->geometry().contains(pointer));
-        setPointerOverTop(still);
     }
     return QWidget::eventFilter(watched, event);
 }

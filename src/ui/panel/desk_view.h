@@ -1,6 +1,7 @@
 // The preview desk: what a page without a known window label shows. The strip and the panel card
-// on a desk background, in one window: the card shows while the mouse is over the top area or while
-// it is pinned, with no delays. A stand-alone way to look at the overlays (`chronar --desk`).
+// on a desk background, in one window: the card shows while the mouse is over the top area (the
+// band across the desk that holds the strip, or the card) or while it is pinned, with no delays.
+// A stand-alone way to look at the overlays (`chronar --desk`).
 #pragma once
 
 #include "ledger/listeners.h"
@@ -36,11 +37,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutTop();
     void sync();
+    // Whether a point of the desk is in the top area: the band of the strip's height across the
+    // whole desk, or the card while it shows.
+    bool overTop(QPoint point) const;
 
     Page& page_;
     std::unique_ptr<QWidget> stripOwner_;

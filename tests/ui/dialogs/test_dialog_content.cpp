@@ -1,5 +1,6 @@
 // What the send dialog, the finish dialog and the day calendar derive from the ledger state and
 // the user's choices.
+#include "support/requests.h"
 #include "ui/dialogs/calendar_content.h"
 #include "ui/dialogs/finish_content.h"
 #include "ui/dialogs/send_content.h"
@@ -7,23 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace chronar;
-
-namespace {
-
-Request request(std::string id, std::string status, double held,
-                std::vector<DayWeight> days = {{"2026-12-15", 1}}) {
-    Request r;
-    r.id = id;
-    r.tno = "T" + id;
-    r.project = "Projekt " + id;
-    r.desc = "Popis " + id;
-    r.status = std::move(status);
-    r.held = held;
-    r.days = std::move(days);
-    return r;
-}
-
-} // namespace
+using test::request;
 
 TEST(SendContent, RowsAmountsAndTotalsFollowTheStateAndTheChoices) {
     LedgerState state;

@@ -8,8 +8,10 @@
 #include "shell/events.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_window_ops.h"
+#include "support/qt_find.h"
 #include "support/qt_input.h"
 #include "support/qt_wait.h"
+#include "support/requests.h"
 #include "ui/dialogs/day_calendar.h"
 #include "ui/dialogs/dialog_texts.h"
 #include "ui/dialogs/dialog_windows.h"
@@ -32,25 +34,15 @@
 #include <gtest/gtest.h>
 
 using namespace chronar;
+using test::control;
+using test::request;
+using test::showsText;
 using namespace std::chrono_literals;
 
 namespace {
 
 // 2026-12-16 10:00 local time.
 const std::int64_t kNow = QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toMSecsSinceEpoch();
-
-Request request(std::string id, std::string status, double held,
-                std::vector<DayWeight> days = {{"2026-12-15", 1}}) {
-    Request r;
-    r.id = id;
-    r.tno = "T" + id;
-    r.project = "Projekt " + id;
-    r.desc = "Popis " + id;
-    r.status = std::move(status);
-    r.held = held;
-    r.days = std::move(days);
-    return r;
-}
 
 // The company server as the dialogs see it: every submission is recorded and waits until the
 // test answers it.
@@ -112,26 +104,8 @@ struct Ledger {
     }
 };
 
-template <class W = QAbstractButton> W* control(QWidget& root, const QString& name) {
-    for (W* w : root.findChildren<W*>()) {
-        if (w->accessibleName() == name && w->isVisibleTo(&root)) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
 QString qs(const char* text) {
     return QString::fromUtf8(text);
-}
-
-bool showsText(QWidget& root, const QString& text) {
-    for (QLabel* label : root.findChildren<QLabel*>()) {
-        if (label->text() == text && label->isVisibleTo(&root)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace

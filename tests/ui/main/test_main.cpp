@@ -8,8 +8,10 @@
 #include "shell/local_store.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_window_ops.h"
+#include "support/qt_find.h"
 #include "support/qt_input.h"
 #include "support/qt_wait.h"
+#include "support/requests.h"
 #include "ui/dialogs/dialog_texts.h"
 #include "ui/main/badge_button.h"
 #include "ui/main/cards.h"
@@ -35,24 +37,14 @@
 #include <gtest/gtest.h>
 
 using namespace chronar;
+using test::control;
+using test::request;
+using test::showsText;
 
 namespace {
 
 const std::int64_t kNow = QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toMSecsSinceEpoch();
 const std::string kToday = "2026-12-16";
-
-Request request(std::string id, std::string status, double held,
-                std::vector<DayWeight> days = {{"2026-12-15", 1}}) {
-    Request r;
-    r.id = id;
-    r.tno = "T" + id;
-    r.project = "Projekt " + id;
-    r.desc = "Popis " + id;
-    r.status = std::move(status);
-    r.held = held;
-    r.days = std::move(days);
-    return r;
-}
 
 HistoryEntry archived(std::string tno, std::string date, double logged) {
     HistoryEntry e;
@@ -242,24 +234,6 @@ struct MainHarness {
     }
     const LedgerState& state() const { return owner->ledger().state(); }
 };
-
-template <class W = QAbstractButton> W* control(QWidget& root, const QString& name) {
-    for (W* w : root.findChildren<W*>()) {
-        if (w->accessibleName() == name && w->isVisibleTo(&root)) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-bool showsText(QWidget& root, const QString& text) {
-    for (QLabel* label : root.findChildren<QLabel*>()) {
-        if (label->text() == text && label->isVisibleTo(&root)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 void click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, button, Qt::NoModifier);

@@ -602,6 +602,37 @@ TEST(PreviewDesk, TheCardFollowsTheMouseWithoutDelaysUnlessPinned) {
     EXPECT_TRUE(desk->cardShown()) << "pinned";
 }
 
+// The pointer as a person moves it over the desk: anywhere across the top band brings the card, the
+// card keeps it, the desk below takes it away.
+TEST(PreviewDesk, ThePointerAnywhereAcrossTheTopAreaBringsTheCard) {
+    Page page(std::nullopt, PageEnv{});
+    page.start();
+    ViewContext context = makeViewContext(page);
+    std::unique_ptr<QWidget> view = makeDeskView(context);
+    auto* desk = static_cast<DeskView*>(view.get());
+    desk->resize(1100, 700);
+    desk->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desk));
+    const auto moveTo = [&](QPoint at) {
+        QTest::mouseMove(desk->windowHandle(), at);
+        test::settle();
+    };
+    moveTo({550, 650});
+    ASSERT_FALSE(desk->cardShown());
+    moveTo({10, 3});
+    EXPECT_TRUE(desk->cardShown()) << "the top area's left end, far from the strip";
+    moveTo({10, 300});
+    EXPECT_FALSE(desk->cardShown()) << "below the top area";
+    moveTo({1090, 3});
+    EXPECT_TRUE(desk->cardShown()) << "the top area's right end";
+    const QRect card = desk->card()->geometry();
+    moveTo({card.center().x(), card.top() + 60});
+    moveTo({card.center().x(), card.bottom() - 80});
+    EXPECT_TRUE(desk->cardShown()) << "over the card";
+    moveTo({10, 650});
+    EXPECT_FALSE(desk->cardShown());
+}
+
 namespace {
 
 // Records which widgets are asked to repaint.

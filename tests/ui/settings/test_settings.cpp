@@ -9,6 +9,7 @@
 #include "shell/local_store.h"
 #include "support/fake_scheduler.h"
 #include "support/fake_window_ops.h"
+#include "support/qt_find.h"
 #include "support/qt_wait.h"
 #include "ui/settings/settings_content.h"
 #include "ui/settings/settings_controls.h"
@@ -33,6 +34,8 @@
 #include <stdexcept>
 
 using namespace chronar;
+using test::named;
+using test::showsText;
 
 namespace {
 
@@ -353,24 +356,6 @@ struct SettingsHarness {
         return static_cast<int>(std::count(events.begin(), events.end(), event));
     }
 };
-
-template <class W = QWidget> W* named(QWidget& root, const QString& name) {
-    for (W* w : root.findChildren<W*>()) {
-        if (w->accessibleName() == name && w->isVisibleTo(&root)) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-bool showsText(QWidget& root, const QString& text) {
-    for (QLabel* label : root.findChildren<QLabel*>()) {
-        if (label->text() == text && label->isVisibleTo(&root)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Types into a number field as a user would: the field's text is selected first when asked.
 void typeInto(NumberField* field, const QString& keys, bool replace = true) {
