@@ -99,6 +99,13 @@ std::optional<QRect> cardOf(const test::VirtualDisplay& display, const QRect& pa
     return card.translated(panel.topLeft());
 }
 
+// The card, once the panel window has given the X server its shapes.
+std::optional<QRect> waitForCard(const test::VirtualDisplay& display, const QRect& panel) {
+    std::optional<QRect> card;
+    test::waitUntil([&] { return (card = cardOf(display, panel)).has_value(); }, 5000);
+    return card;
+}
+
 // Starts the program on the display with these requests in its ledger, in the theme when one is
 // given.
 bool startWith(test::ChronarProcess& chronar, const test::VirtualDisplay& display,
@@ -157,8 +164,8 @@ TEST_P(PanelRun, HoverOpensThePanelWhosePauseButtonPausesTheLedger) {
     // The strip places the hotspot over its time group; the pointer goes there.
     const std::optional<QRect> panel = hoverOpensPanel(display);
     ASSERT_TRUE(panel.has_value()) << "the panel did not open";
-    std::optional<QRect> cardSeen;
-    ASSERT_TRUE(test::waitUntil([&] { return (cardSeen = cardOf(display, *panel)).has_value(); }, 5000));
+    const std::optional<QRect> cardSeen = waitForCard(display, *panel);
+    ASSERT_TRUE(cardSeen.has_value()) << "the panel window has no card shape";
     const QRect card = *cardSeen;
     EXPECT_EQ(card.top(), 0) << "it drops from the top edge, over the strip";
     EXPECT_EQ(card.width(), 560);
@@ -285,8 +292,8 @@ TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
         << chronar.log();
     const std::optional<QRect> panel = hoverOpensPanel(display);
     ASSERT_TRUE(panel.has_value()) << "the panel did not open";
-    std::optional<QRect> cardSeen;
-    ASSERT_TRUE(test::waitUntil([&] { return (cardSeen = cardOf(display, *panel)).has_value(); }, 5000));
+    const std::optional<QRect> cardSeen = waitForCard(display, *panel);
+    ASSERT_TRUE(cardSeen.has_value()) << "the panel window has no card shape";
     const QRect card = *cardSeen;
     // Once the card has come in (it slides in for 0.14 s), everything outside it is the window below's.
     ASSERT_TRUE(test::waitUntil(

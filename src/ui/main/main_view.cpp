@@ -638,10 +638,13 @@ MainView::MainView(ViewContext& context, QWidget* parent)
     const auto follow = [this](const auto&) {
         if (!isVisible()) {
             stale_ = true;
-            // A card that goes while the window is hidden starts again at 100 % when it comes back.
-            const CardTotals cards = cardTotals(page_.ledger().state(), todayKey());
-            idleShown_ = idleShown_ && cards.idle > 0;
-            awayShown_ = awayShown_ && cards.away > 0;
+            // A card that goes while the window is hidden starts again at 100 % when it comes back
+            // (looked at only while a card is up: this runs at every tick).
+            if (idleShown_ || awayShown_) {
+                const CardTotals cards = cardTotals(page_.ledger().state(), todayKey());
+                idleShown_ = idleShown_ && cards.idle > 0;
+                awayShown_ = awayShown_ && cards.away > 0;
+            }
             return;
         }
         refresh();
