@@ -7,6 +7,7 @@
 #include "ledger/ledger_json.h"
 #include "ledger/persistence.h"
 #include "ledger/settings.h"
+#include "panel_card.h"
 #include "shell/local_store.h"
 #include "support/chronar_process.h"
 #include "support/qt_wait.h"
@@ -161,9 +162,12 @@ std::optional<QRect> openAddWindow(const test::VirtualDisplay& display, const QS
     if (!panel) {
         return std::nullopt;
     }
-    const QRect card = panel->adjusted(54, 0, -54, -72);
+    const std::optional<QRect> card = test::waitForCard(display, *panel);
+    if (!card) {
+        return std::nullopt;
+    }
     std::optional<QPoint> plus;
-    test::waitUntil([&] { return (plus = plusButton(display.screenshot(), card, theme)).has_value(); },
+    test::waitUntil([&] { return (plus = plusButton(display.screenshot(), *card, theme)).has_value(); },
                     10000);
     if (!plus || !click(display, *plus)) {
         return std::nullopt;

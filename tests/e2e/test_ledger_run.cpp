@@ -3,6 +3,7 @@
 #include "ledger/persistence.h"
 #include "shell/local_store.h"
 #include "support/chronar_process.h"
+#include "support/requests.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -23,22 +24,11 @@ using namespace chronar;
 namespace {
 
 // An active request on one day, as the runs seed them.
-Request activeRequest(const std::string& id, const std::string& tno, double held) {
-    Request r;
-    r.id = id;
-    r.tno = tno;
-    r.project = "P";
-    r.desc = "D";
-    r.held = held;
-    r.status = "active";
-    r.days = {{"2026-01-05", 1}};
-    return r;
-}
-
 // "a" holding 10 s and "b" holding 20 s, both active.
 LedgerState twoActiveRequests() {
     LedgerState s;
-    s.requests = {activeRequest("a", "Ta", 10), activeRequest("b", "Tb", 20)};
+    s.requests = {test::request("a", "active", 10).on("2026-01-05"),
+                  test::request("b", "active", 20).on("2026-01-05")};
     return s;
 }
 
@@ -135,7 +125,7 @@ TEST(LedgerRun, SavesPastTheFileSizeLimitFailWithoutEndingTheProgram) {
 
     // A ledger whose text is larger than the limit, with an active request so that it is saved.
     LedgerState seeded;
-    seeded.requests.push_back(activeRequest("a", "T1", 0));
+    seeded.requests.push_back(test::request("a", "active", 0).tno("T1").on("2026-01-05"));
     std::vector<HistoryEntry> history;
     for (int i = 0; i < 3000; ++i) {
         history.push_back(
@@ -173,7 +163,7 @@ namespace {
 
 LedgerState holding(double held) {
     LedgerState s;
-    s.requests.push_back(activeRequest("a", "T1", held));
+    s.requests.push_back(test::request("a", "active", held).tno("T1").on("2026-01-05"));
     return s;
 }
 

@@ -11,6 +11,7 @@
 #include "support/atspi.h"
 #include "support/chronar_process.h"
 #include "support/qt_wait.h"
+#include "support/requests.h"
 #include "support/virtual_display.h"
 
 #include <gtest/gtest.h>
@@ -24,19 +25,6 @@ namespace {
 
 QString qs(const char* text) {
     return QString::fromUtf8(text);
-}
-
-Request seeded(const std::string& tno, const std::string& status, double held, const std::string& project,
-               const std::string& desc) {
-    Request r;
-    r.id = "id-" + tno;
-    r.tno = tno;
-    r.project = project;
-    r.desc = desc;
-    r.status = status;
-    r.held = held;
-    r.days = {{shiftDateKey(todayKey(), -1), 1}};
-    return r;
 }
 
 LedgerState savedState(const fs::path& dataDir) {
@@ -88,9 +76,11 @@ TEST_P(MainRun, TheMainWindowResolvesIdleTimeMovesSharesAndKeepsItsPlace) {
     {
         LocalStore store(dataDir / kLocalStoreFileName);
         LedgerState state;
-        state.requests = {seeded("T124721", "active", 3600, "Intranet", "Opravy formulářů"),
-                          seeded("T124722", "active", 1800, "E-shop", "Košík a platby"),
-                          seeded("T124723", "paused", 900, "Rezervace", "Storno s voucherem")};
+        const std::string yesterday = shiftDateKey(todayKey(), -1);
+        state.requests = {
+            test::request("124721", "active", 3600).named("Intranet", "Opravy formulářů").on(yesterday),
+            test::request("124722", "active", 1800).named("E-shop", "Košík a platby").on(yesterday),
+            test::request("124723", "paused", 900).named("Rezervace", "Storno s voucherem").on(yesterday)};
         HistoryEntry done;
         done.tno = "T124700";
         done.project = "Web";

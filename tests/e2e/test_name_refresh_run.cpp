@@ -8,6 +8,7 @@
 #include "support/chronar_process.h"
 #include "support/fake_servers.h"
 #include "support/qt_wait.h"
+#include "support/requests.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,18 +22,6 @@ namespace fs = std::filesystem;
 using namespace chronar;
 
 namespace {
-
-Request seededRequest(const std::string& tno, const std::string& status) {
-    Request r;
-    r.id = "id-" + tno;
-    r.tno = tno;
-    r.project = "Starý projekt";
-    r.desc = "Starý popis";
-    r.status = status;
-    r.held = 120;
-    r.days = {{"2026-05-04", 1}};
-    return r;
-}
 
 void writeExecutable(const QString& path, const QByteArray& text) {
     QFile file(path);
@@ -76,7 +65,9 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     {
         LocalStore store(dataDir / kLocalStoreFileName);
         LedgerState seeded;
-        seeded.requests = {seededRequest("T124720", "active"), seededRequest("T124630", "paused")};
+        seeded.requests = {
+            test::request("124720", "active", 120).named("Starý projekt", "Starý popis").on("2026-05-04"),
+            test::request("124630", "paused", 120).named("Starý projekt", "Starý popis").on("2026-05-04")};
         ASSERT_TRUE(store.set(kStateKey, toJsonText(seeded)));
     }
 

@@ -4,9 +4,11 @@
 #include "ledger/ledger_json.h"
 #include "ledger/persistence.h"
 #include "ledger/settings.h"
+#include "panel_card.h"
 #include "shell/local_store.h"
 #include "support/chronar_process.h"
 #include "support/qt_wait.h"
+#include "support/requests.h"
 #include "support/screen_checks.h"
 #include "support/virtual_display.h"
 
@@ -16,9 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/shape.h>
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <memory>
 
@@ -26,7 +25,9 @@
 #include <tuple>
 
 using namespace chronar;
+using test::cardOf;
 using test::reddish;
+using test::waitForCard;
 
 namespace {
 
@@ -50,60 +51,6 @@ std::optional<QRect> stripWindow(const test::VirtualDisplay& display) {
 bool move(const test::VirtualDisplay& display, QPoint to) {
     return display.run("xdotool", {"mousemove", QString::number(to.x()), QString::number(to.y())})
         .has_value();
-}
-
-Request request(std::string id, std::string status, double held, std::string project, std::string desc) {
-    Request r;
-    r.id = id;
-    r.tno = "T12472" + id;
-    r.project = std::move(project);
-    r.desc = std::move(desc);
-    r.status = std::move(status);
-    r.held = held;
-    r.days = {{"2026-12-15", 1}};
-    return r;
-}
-
-// The card inside the panel window, as the window tells the X server: the part of it that is drawn
-// (its bounding shape, cut to the card without a compositor) and takes the pointer (its input
-// shape, the card with one), in screen coordinates.
-std::optional<QRect> cardOf(const test::VirtualDisplay& display, const QRect& panel) {
-    const QString id = test::windowId(display, "^panel$");
-    if (id.isEmpty()) {
-        return std::nullopt;
-    }
-    int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(display.name().toLocal8Bit().constData(), &screenNumber), &xcb_disconnect);
-    if (xcb_connection_has_error(connection.get())) {
-        return std::nullopt;
-    }
-    const auto extents = [&](xcb_shape_kind_t kind) {
-        QRect area;
-        const std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> reply(
-            xcb_shape_get_rectangles_reply(
-                connection.get(), xcb_shape_get_rectangles(connection.get(), id.toUInt(), kind), nullptr),
-            &std::free);
-        if (reply) {
-            const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
-            for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i) {
-                area |= QRect(r[i].x, r[i].y, r[i].width, r[i].height);
-            }
-        }
-        return area;
-    };
-    const QRect card = extents(XCB_SHAPE_SK_BOUNDING) & extents(XCB_SHAPE_SK_INPUT);
-    if (card.isEmpty()) {
-        return std::nullopt;
-    }
-    return card.translated(panel.topLeft());
-}
-
-// The card, once the panel window has given the X server its shapes.
-std::optional<QRect> waitForCard(const test::VirtualDisplay& display, const QRect& panel) {
-    std::optional<QRect> card;
-    test::waitUntil([&] { return (card = cardOf(display, panel)).has_value(); }, 5000);
-    return card;
 }
 
 // Starts the program on the display with these requests in its ledger, in the theme when one is
@@ -155,9 +102,9 @@ TEST_P(PanelRun, HoverOpensThePanelWhosePauseButtonPausesTheLedger) {
 
     test::ChronarProcess chronar;
     ASSERT_TRUE(startWith(chronar, display,
-                          {request("1", "active", 3600, "Intranet", "Opravy formulářů"),
-                           request("2", "active", 1800, "E-shop", "Košík a platby"),
-                           request("3", "paused", 600, "Rezervace", "Storno s voucherem")},
+                          {test::request("124721", "active", 3600).named("Intranet", "Opravy formulářů"),
+                           test::request("124722", "active", 1800).named("E-shop", "Košík a platby"),
+                           test::request("124723", "paused", 600).named("Rezervace", "Storno s voucherem")},
                           GetParam()))
         << chronar.log();
 
@@ -286,8 +233,8 @@ TEST_P(PanelRoom, TheWindowBelowHasTheShadowsRoom) {
 
     test::ChronarProcess chronar;
     ASSERT_TRUE(startWith(chronar, display,
-                          {request("1", "active", 3600, "Intranet", "Opravy formulářů"),
-                           request("2", "paused", 600, "Rezervace", "Storno s voucherem")},
+                          {test::request("124721", "active", 3600).named("Intranet", "Opravy formulářů"),
+                           test::request("124722", "paused", 600).named("Rezervace", "Storno s voucherem")},
                           theme.c_str()))
         << chronar.log();
     const std::optional<QRect> panel = hoverOpensPanel(display);

@@ -14,6 +14,7 @@
 #include "support/chronar_process.h"
 #include "support/fake_servers.h"
 #include "support/qt_wait.h"
+#include "support/requests.h"
 #include "support/virtual_display.h"
 
 #include <QImage>
@@ -30,18 +31,6 @@ namespace {
 
 QString qs(const char* text) {
     return QString::fromUtf8(text);
-}
-
-Request seeded(const std::string& tno, double held, const std::string& project, const std::string& desc) {
-    Request r;
-    r.id = "id-" + tno;
-    r.tno = tno;
-    r.project = project;
-    r.desc = desc;
-    r.status = "active";
-    r.held = held;
-    r.days = {{shiftDateKey(todayKey(), -1), 1}};
-    return r;
 }
 
 LedgerState savedState(const fs::path& dataDir) {
@@ -85,8 +74,10 @@ TEST_P(SendRun, SendFromThePanelReachesTheServerOnceAndArchivesOnlyAfterItSaidYe
     {
         LocalStore store(dataDir / kLocalStoreFileName);
         LedgerState state;
-        state.requests = {seeded("T124721", 3600, "Intranet", "Opravy formulářů"),
-                          seeded("T124722", 1800, "E-shop", "Košík a platby")};
+        const std::string yesterday = shiftDateKey(todayKey(), -1);
+        state.requests = {
+            test::request("124721", "active", 3600).named("Intranet", "Opravy formulářů").on(yesterday),
+            test::request("124722", "active", 1800).named("E-shop", "Košík a platby").on(yesterday)};
         ASSERT_TRUE(store.set(kStateKey, toJsonText(state)));
         ASSERT_TRUE(store.set(kSettingsKey, Json{{"theme", theme.toStdString()}}.dump()));
     }

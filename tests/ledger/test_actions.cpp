@@ -1,5 +1,6 @@
 #include "ledger/actions.h"
 #include "ledger/ledger_json.h"
+#include "support/requests.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +9,13 @@
 
 using namespace chronar;
 using Json = nlohmann::ordered_json;
+using test::request;
 
 namespace {
 
 const std::string kToday = "2026-12-15";
 
-Request req(std::string id, std::string tno, double held, std::string status = "active",
-            std::vector<DayWeight> days = {{"2026-12-14", 1}}) {
-    Request r;
-    r.id = std::move(id);
-    r.tno = std::move(tno);
-    r.project = "P";
-    r.desc = "D";
-    r.held = held;
-    r.days = std::move(days);
-    r.status = std::move(status);
-    return r;
-}
+const std::string kYesterday = "2026-12-14";
 
 ActionContext context() {
     static int counter = 0;
@@ -80,7 +71,8 @@ TEST(Actions, SnoozeRefusesMinutesNoClockReaches) {
 
 TEST(Actions, RowStatusesAndSoloLeaveHistoricalAlone) {
     LedgerState s;
-    s.requests = {req("a", "T1", 0), req("b", "T2", 0, "paused"), req("h", "T3", 0, "historical")};
+    s.requests = {request("a", "active", 0).on(kYesterday), request("b", "paused", 0).on(kYesterday),
+                  request("h", "historical", 0).on(kYesterday)};
     auto solo = apply(s, "soloRow", {{"id", "b"}});
     EXPECT_EQ(solo.requests[0].status, "paused");
     EXPECT_EQ(solo.requests[1].status, "active");
@@ -94,7 +86,7 @@ TEST(Actions, RowStatusesAndSoloLeaveHistoricalAlone) {
 
 TEST(Actions, ToggleDayRefusesToEmptyTheDayList) {
     LedgerState s;
-    s.requests = {req("a", "T1", 10, "active", {{"2026-12-14", 1}})};
+    s.requests = {request("a", "active", 10, {{"2026-12-14", 1}})};
     auto out = apply(s, "toggleDay", {{"id", "a"}, {"date", "2026-12-14"}});
     ASSERT_EQ(out.requests[0].days.size(), 1u);
     auto added = apply(s, "toggleDay", {{"id", "a"}, {"date", "2026-12-15"}});
@@ -103,7 +95,7 @@ TEST(Actions, ToggleDayRefusesToEmptyTheDayList) {
 
 TEST(Actions, CommitSingleModes) {
     LedgerState s;
-    s.requests = {req("a", "T1", 100, "active", {{"2026-12-10", 1}, {"2026-12-11", 1}})};
+    s.requests = {request("a", "active", 100, {{"2026-12-10", 1}, {"2026-12-11", 1}})};
     s.requests[0].logged = 7;
 
     auto keep = apply(s, "commitSingle", {{"id", "a"}, {"amount", 0}, {"mode", "continue"}});
@@ -127,7 +119,8 @@ TEST(Actions, CommitSingleModes) {
 
 TEST(Actions, CommitBulkLeavesEverySelectedRequestEmpty) {
     LedgerState s;
-    s.requests = {req("a", "T1", 100), req("b", "T2", 50), req("c", "T3", 10)};
+    s.requests = {request("a", "active", 100).on(kYesterday), request("b", "active", 50).on(kYesterday),
+                  request("c", "active", 10).on(kYesterday)};
     auto cont = apply(s, "commitBulk",
                       {{"selections", {{{"id", "a"}, {"amount", 50}}, {{"id", "gone"}, {"amount", 5}}}},
                        {"finish", false}});
@@ -149,7 +142,7 @@ TEST(Actions, CommitBulkLeavesEverySelectedRequestEmpty) {
 
 TEST(Actions, ActivateFromHistory) {
     LedgerState s;
-    s.requests = {req("a", "T1", 5)};
+    s.requests = {request("a", "active", 5).tno("T1").on(kYesterday)};
     HistoryEntry e{"T1", "P", "D", 300, "2026-12-01", "sub"};
     HistoryEntry other{"t1", "P", "D", 10, "2026-12-01", std::nullopt};
     s.history = HistoryList({e, other});
@@ -170,7 +163,7 @@ TEST(Actions, ActivateFromHistory) {
 
 TEST(Actions, ActivateAssignableTrimsAndComparesWithoutCase) {
     LedgerState s;
-    s.requests = {req("a", "T124720", 5, "paused")};
+    s.requests = {request("a", "paused", 5).tno("T124720").on(kYesterday)};
     const Json args = {{"tno", "  t124720 "}, {"project", "P2"}, {"desc", "D2"}, {"task", "S"}};
     EXPECT_FALSE(publishes(s, "activateAssignable", args));
 
@@ -192,7 +185,9 @@ TEST(Actions, ActivateAssignableTrimsAndComparesWithoutCase) {
 
 TEST(Actions, RemoveByTnoAndNameUpdatesIgnoreCase) {
     LedgerState s;
-    s.requests = {req("a", "T1", 5), req("b", "t1", 5), req("c", "T2", 5)};
+    s.requests = {request("a", "active", 5).tno("T1").on(kYesterday),
+                  request("b", "active", 5).tno("t1").on(kYesterday),
+                  request("c", "active", 5).tno("T2").on(kYesterday)};
     s.history = HistoryList({HistoryEntry{"T1", "P", "D", 1, "2026-12-01", std::nullopt},
                              HistoryEntry{"T2", "P", "D", 1, "2026-12-01", std::nullopt}});
     auto removed = apply(s, "removeByTno", {{"tno", "t1"}});
@@ -207,13 +202,14 @@ TEST(Actions, RemoveByTnoAndNameUpdatesIgnoreCase) {
     EXPECT_EQ(named.requests[2].project, "X2");
     EXPECT_EQ(named.requests[2].task, "Z");
     EXPECT_EQ(named.history[1].task, "Z") << "history entries get the task too";
-    EXPECT_EQ(named.requests[0].project, "P");
+    EXPECT_EQ(named.requests[0].project, "Projekt a");
     EXPECT_FALSE(publishes(s, "applyNameUpdates", {{"updates", Json::array()}}));
 }
 
 TEST(Actions, IdleAndAwayResolutions) {
     LedgerState s;
-    s.requests = {req("a", "T1", 100), req("b", "T2", 10), req("c", "T3", 50, "paused")};
+    s.requests = {request("a", "active", 100).on(kYesterday), request("b", "active", 10).on(kYesterday),
+                  request("c", "paused", 50).on(kYesterday)};
     s.idleDays = {{"2026-12-14", 30}};
     s.idleLive = 20;
     s.awayDays = {{"2026-12-14", 3600}};
@@ -242,7 +238,7 @@ TEST(Actions, IdleAndAwayResolutions) {
 
 TEST(Actions, UnknownOrMalformedActionsChangeNothing) {
     LedgerState s;
-    s.requests = {req("a", "T1", 100)};
+    s.requests = {request("a", "active", 100).on(kYesterday)};
     EXPECT_FALSE(publishes(s, "explode", {}));
     EXPECT_FALSE(publishes(s, "setAbsolute", {{"id", "a"}, {"seconds", "10"}}));
     EXPECT_FALSE(publishes(s, "snooze", {}));
@@ -251,7 +247,7 @@ TEST(Actions, UnknownOrMalformedActionsChangeNothing) {
 
 TEST(Actions, TickFeedsActiveRequestsOrRepublishesWhileSnoozed) {
     LedgerState s;
-    s.requests = {req("a", "T1", 0)};
+    s.requests = {request("a", "active", 0).on(kYesterday)};
     auto ticked = tickState(s, kToday);
     ASSERT_TRUE(ticked);
     EXPECT_EQ(ticked->requests[0].held, 1);
@@ -274,7 +270,7 @@ TEST(Actions, WarningTest) {
     s.snoozeUntil = 200;
     EXPECT_FALSE(warningTest(s, 100));
     EXPECT_TRUE(warningTest(s, 200));
-    s.requests = {req("a", "T1", 0)};
+    s.requests = {request("a", "active", 0).on(kYesterday)};
     s.snoozeUntil.reset();
     EXPECT_FALSE(warningTest(s, 100)) << "collecting";
     s.paused = true;

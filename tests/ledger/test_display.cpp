@@ -1,21 +1,10 @@
 #include "ledger/display.h"
+#include "support/requests.h"
 
 #include <gtest/gtest.h>
 
 using namespace chronar;
-
-namespace {
-
-Request request(const std::string& id, const std::string& status, double held) {
-    Request r;
-    r.id = id;
-    r.tno = "T" + id;
-    r.status = status;
-    r.held = held;
-    return r;
-}
-
-} // namespace
+using test::request;
 
 TEST(SnoozeCountdown, MinutesAndTwoDigitSecondsWhileTimeRemains) {
     constexpr std::int64_t now = 1'800'000'000'000;

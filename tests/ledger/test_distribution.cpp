@@ -1,4 +1,5 @@
 #include "ledger/distribution.h"
+#include "support/requests.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,8 @@
 namespace chronar {
 namespace {
 
-Request req(std::string id, double held, std::string status = "active", std::vector<DayWeight> days = {}) {
-    Request r;
-    r.id = id;
-    r.tno = "T" + id;
-    r.held = held;
-    r.status = std::move(status);
-    r.days = days.empty() ? std::vector<DayWeight>{{"2024-05-02", 1}} : std::move(days);
-    return r;
-}
+using test::kRequestDay;
+using test::request;
 
 std::vector<double> helds(const std::vector<Request>& list) {
     std::vector<double> out;
@@ -30,25 +24,26 @@ double total(const std::vector<Request>& list) {
 }
 
 TEST(Spread, TickSplitsASecondAmongActiveRequestsOnly) {
-    const std::vector<Request> list{req("a", 0), req("b", 10, "paused"), req("c", 5),
-                                    req("d", 7, "historical"), req("e", 1)};
-    const auto out = spreadSeconds(list, 1, "2024-05-02");
+    const std::vector<Request> list{request("a", "active", 0), request("b", "paused", 10),
+                                    request("c", "active", 5), request("d", "historical", 7),
+                                    request("e", "active", 1)};
+    const auto out = spreadSeconds(list, 1, kRequestDay);
     EXPECT_EQ(helds(out), (std::vector<double>{1.0 / 3, 10, 5 + 1.0 / 3, 7, 1 + 1.0 / 3}));
     EXPECT_EQ(out[1], list[1]);
     EXPECT_EQ(out[3], list[3]);
 }
 
 TEST(Spread, NothingChangesWithoutActiveRequestsOrAmount) {
-    const std::vector<Request> list{req("a", 3, "paused"), req("b", 4, "historical")};
+    const std::vector<Request> list{request("a", "paused", 3), request("b", "historical", 4)};
     EXPECT_EQ(spreadSeconds(list, 1, "2030-01-01"), list); // not even the day lists
-    const std::vector<Request> active{req("a", 3)};
+    const std::vector<Request> active{request("a", "active", 3)};
     EXPECT_EQ(spreadSeconds(active, 0, "2030-01-01"), active);
     EXPECT_EQ(spreadSeconds(active, -1, "2030-01-01"), active);
 }
 
 TEST(Spread, NewDayJoinsWithTheMeanWeightAndTheListStaysSorted) {
     const std::vector<DayWeight> days{{"2024-05-02", 1}, {"2024-05-03", 2}};
-    const std::vector<Request> list{req("a", 0, "active", days), req("b", 0, "paused", days)};
+    const std::vector<Request> list{request("a", "active", 0, days), request("b", "paused", 0, days)};
 
     auto next = spreadSeconds(list, 1, "2024-05-04");
     EXPECT_EQ(next[0].days,
@@ -82,7 +77,7 @@ TEST(Rebalance, ShareOfTheTotal) {
     for (const auto& c : cases) {
         std::vector<Request> list;
         for (std::size_t i = 0; i < c.before.size(); ++i)
-            list.push_back(req(i == 0 ? "x" : "o" + std::to_string(i), c.before[i]));
+            list.push_back(request(i == 0 ? "x" : "o" + std::to_string(i), "active", c.before[i]));
         const auto out = rebalanceToShare(list, "x", c.share);
         ASSERT_EQ(out.size(), c.after.size());
         for (std::size_t i = 0; i < out.size(); ++i)
@@ -93,14 +88,14 @@ TEST(Rebalance, ShareOfTheTotal) {
 }
 
 TEST(Rebalance, UnknownIdChangesNothing) {
-    const std::vector<Request> list{req("a", 10), req("b", 20)};
+    const std::vector<Request> list{request("a", "active", 10), request("b", "active", 20)};
     EXPECT_EQ(rebalanceToShare(list, "zzz", 0.5), list);
 }
 
 TEST(Clamp, HeldStaysBetweenZeroAndEightHoursMore) {
-    EXPECT_EQ(clampAbsolute(req("a", 600), 40000).held, 29400);
-    EXPECT_EQ(clampAbsolute(req("a", 600), -10).held, 0);
-    EXPECT_EQ(clampAbsolute(req("a", 600), 1234.5).held, 1234.5);
+    EXPECT_EQ(clampAbsolute(request("a", "active", 600), 40000).held, 29400);
+    EXPECT_EQ(clampAbsolute(request("a", "active", 600), -10).held, 0);
+    EXPECT_EQ(clampAbsolute(request("a", "active", 600), 1234.5).held, 1234.5);
 }
 
 TEST(Distribute, OverDaysWithTheDayCap) {
@@ -190,7 +185,7 @@ TEST(Idle, SubtractSpread) {
     for (const auto& c : cases) {
         std::vector<Request> list;
         for (std::size_t i = 0; i < c.before.size(); ++i)
-            list.push_back(req(std::to_string(i), c.before[i], c.status[i]));
+            list.push_back(request(std::to_string(i), c.status[i], c.before[i]));
         const auto out = subtractSpread(list, c.amount);
         ASSERT_EQ(out.size(), c.after.size());
         for (std::size_t i = 0; i < out.size(); ++i) {
@@ -202,16 +197,17 @@ TEST(Idle, SubtractSpread) {
 }
 
 TEST(Away, AddSpreadGoesToActiveRequestsOnly) {
-    const std::vector<Request> list{req("a", 1), req("b", 2, "paused"), req("c", 3)};
+    const std::vector<Request> list{request("a", "active", 1), request("b", "paused", 2),
+                                    request("c", "active", 3)};
     EXPECT_EQ(helds(addSpread(list, 10)), (std::vector<double>{6, 2, 8}));
     EXPECT_EQ(addSpread(list, 0), list);
     EXPECT_EQ(addSpread(list, -4), list);
-    const std::vector<Request> none{req("a", 1, "paused")};
+    const std::vector<Request> none{request("a", "paused", 1)};
     EXPECT_EQ(addSpread(none, 10), none);
 }
 
 TEST(Commit, SplitCommit) {
-    const Request r = req("a", 30000, "active", {{"2024-05-02", 1}, {"2024-05-03", 1}});
+    const Request r = request("a", "active", 30000, {{"2024-05-02", 1}, {"2024-05-03", 1}});
 
     // More than held: logs exactly held, and without keep-rest nothing is left to discard.
     auto s = splitCommit(r, 40000, false, "2024-05-06");
@@ -258,7 +254,7 @@ TEST(History, MergeComparesTicketNumbersExactly) {
 
 TEST(History, ArchiveRemovesTheRequestAndLeavesTheOldStateAlone) {
     LedgerState before;
-    before.requests = {req("a", 0), req("b", 5)};
+    before.requests = {request("a", "active", 0), request("b", "active", 5)};
     before.requests[1].logged = 300;
     before.requests[1].task = "Úkol";
     before.history = std::vector<HistoryEntry>{{"Tb", "", "", 100, "2024-01-01", std::nullopt},
@@ -270,7 +266,8 @@ TEST(History, ArchiveRemovesTheRequestAndLeavesTheOldStateAlone) {
     EXPECT_EQ(after.requests[0].id, "a");
     ASSERT_EQ(after.history.size(), 2u);
     EXPECT_EQ(after.history[0].tno, "Tz");
-    EXPECT_EQ(after.history[1], (HistoryEntry{"Tb", "", "", 400, "2024-05-06", std::nullopt}));
+    EXPECT_EQ(after.history[1],
+              (HistoryEntry{"Tb", "Projekt b", "Popis b", 400, "2024-05-06", std::nullopt}));
     EXPECT_TRUE(after.paused);
     EXPECT_EQ(before.history[0].tno, "Tb"); // the shared list of the old state is untouched
     EXPECT_EQ(before.requests.size(), 2u);
@@ -284,10 +281,10 @@ TEST(History, ArchiveRemovesTheRequestAndLeavesTheOldStateAlone) {
 
 TEST(History, ATickDoesNotCopyTheHistory) {
     LedgerState state;
-    state.requests = {req("a", 0)};
+    state.requests = {request("a", "active", 0)};
     state.history = std::vector<HistoryEntry>(1000);
     LedgerState next = state;
-    next.requests = spreadSeconds(std::move(next.requests), 1, "2024-05-02");
+    next.requests = spreadSeconds(std::move(next.requests), 1, kRequestDay);
     EXPECT_TRUE(next.history.sharesWith(state.history));
 }
 

@@ -5,6 +5,7 @@
 #include "shell/event_bus.h"
 #include "support/fake_scheduler.h"
 #include "support/qt_wait.h"
+#include "support/requests.h"
 
 #include <QCoro/QCoroTask>
 
@@ -20,16 +21,6 @@ namespace {
 
 // 2026-12-15 10:00 UTC
 constexpr std::int64_t kStart = 1'797'328'800'000;
-
-Request active(std::string id, std::string tno, double held) {
-    Request r;
-    r.id = std::move(id);
-    r.tno = std::move(tno);
-    r.held = held;
-    r.status = "active";
-    r.days = {{"2026-12-14", 1}};
-    return r;
-}
 
 // An owner and any number of mirrors on one bus, with virtual timers and a recording store.
 struct Harness {
@@ -69,7 +60,7 @@ struct Harness {
 TEST(LedgerStore, MirrorForwardsActionsAndChangesOnlyWithTheBroadcast) {
     Harness h;
     LedgerState seeded;
-    seeded.requests = {active("a", "T1", 10)};
+    seeded.requests = {test::request("a", "active", 10).tno("T1").on("2026-12-14")};
     h.stored = seeded;
     auto owner = h.make(Role::Owner);
     auto mirror = h.make(Role::Mirror);
@@ -109,7 +100,8 @@ TEST(LedgerStore, PublishesInOneRunOfWorkGiveOneBroadcastWithTheLastState) {
 TEST(LedgerStore, SaveIsDebouncedAndTicksAreSavedByTheTimer) {
     Harness h;
     LedgerState seeded;
-    seeded.requests = {active("a", "T1", 0), active("b", "T2", 0)};
+    seeded.requests = {test::request("a", "active", 0).tno("T1").on("2026-12-14"),
+                       test::request("b", "active", 0).tno("T2").on("2026-12-14")};
     h.stored = seeded;
     auto owner = h.make(Role::Owner);
 
@@ -141,7 +133,7 @@ TEST(LedgerStore, SaveIsDebouncedAndTicksAreSavedByTheTimer) {
 TEST(LedgerStore, StartResetsIdleAndAwayAndRefreshesNames) {
     Harness h;
     LedgerState seeded;
-    seeded.requests = {active("a", "T1", 3)};
+    seeded.requests = {test::request("a", "active", 3).tno("T1").on("2026-12-14")};
     seeded.idleDays = {{"2026-12-14", 60}};
     seeded.idleLive = 5;
     seeded.away = true;
@@ -182,7 +174,7 @@ TEST(LedgerStore, WhilePausedWithASnoozeEverySecondIsBroadcast) {
 TEST(LedgerStore, IdleReadings) {
     Harness h;
     LedgerState seeded;
-    seeded.requests = {active("a", "T1", 0)};
+    seeded.requests = {test::request("a", "active", 0).tno("T1").on("2026-12-14")};
     h.stored = seeded;
     auto owner = h.make(Role::Owner);
     const std::string today = todayKey();
@@ -209,7 +201,7 @@ TEST(LedgerStore, IdleReadings) {
 TEST(LedgerStore, AwayReadings) {
     Harness h;
     LedgerState seeded;
-    seeded.requests = {active("a", "T1", 0)};
+    seeded.requests = {test::request("a", "active", 0).tno("T1").on("2026-12-14")};
     h.stored = seeded;
     auto owner = h.make(Role::Owner);
     const std::string today = todayKey();

@@ -1,32 +1,18 @@
 // The work-log entries of a submission and the commit that follows it.
 #include "ledger/actions.h"
 #include "ledger/submission.h"
+#include "support/requests.h"
 
 #include <gtest/gtest.h>
 
 using namespace chronar;
-
-namespace {
-
-Request request(std::string id, double held, std::vector<DayWeight> days) {
-    Request r;
-    r.id = id;
-    r.tno = "T" + id;
-    r.project = "Projekt";
-    r.desc = "Popis";
-    r.status = "active";
-    r.held = held;
-    r.days = std::move(days);
-    return r;
-}
-
-} // namespace
+using test::request;
 
 TEST(Submission, EntriesSpreadTheChosenAmountOverTheRequestsDays) {
     LedgerState state;
-    state.requests = {request("a", 1000, {{"2026-12-14", 1}, {"2026-12-15", 1}}),
-                      request("b", 500, {{"2026-12-15", 3}, {"2026-12-16", 1}}),
-                      request("c", 0, {{"2026-12-15", 1}})};
+    state.requests = {request("a", "active", 1000, {{"2026-12-14", 1}, {"2026-12-15", 1}}),
+                      request("b", "active", 500, {{"2026-12-15", 3}, {"2026-12-16", 1}}),
+                      request("c", "active", 0, {{"2026-12-15", 1}})};
     struct Case {
         std::string name;
         std::vector<Selection> selections;
@@ -60,8 +46,9 @@ TEST(Submission, EntriesSpreadTheChosenAmountOverTheRequestsDays) {
 
 TEST(Submission, CommitBulkWithTheSameSelectionsLogsWhatWasSentAndZeroesTheRest) {
     LedgerState state;
-    state.requests = {request("a", 1000, {{"2026-12-14", 1}, {"2026-12-15", 1}}),
-                      request("b", 500, {{"2026-12-15", 1}}), request("x", 70, {{"2026-12-15", 1}})};
+    state.requests = {request("a", "active", 1000, {{"2026-12-14", 1}, {"2026-12-15", 1}}),
+                      request("b", "active", 500, {{"2026-12-15", 1}}),
+                      request("x", "active", 70, {{"2026-12-15", 1}})};
     const std::vector<Selection> selections = {{"a", 600}, {"b", 0}};
     ActionContext ctx;
     ctx.today = "2026-12-16";

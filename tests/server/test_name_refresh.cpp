@@ -6,6 +6,7 @@
 #include "server/server_services.h"
 #include "server/signin_fixture.h"
 #include "support/fake_scheduler.h"
+#include "support/requests.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -16,15 +17,9 @@ using namespace chronar;
 
 namespace {
 
+// A request whose names the refresh should replace.
 Request request(const std::string& tno, const std::string& status) {
-    Request r;
-    r.id = "id-" + tno;
-    r.tno = tno;
-    r.project = "old project";
-    r.desc = "old desc";
-    r.status = status;
-    r.task = "old task";
-    return r;
+    return test::request("id-" + tno, status, 0).tno(tno).named("old project", "old desc").task("old task");
 }
 
 HistoryEntry historyEntry(const std::string& tno, const std::string& completed) {

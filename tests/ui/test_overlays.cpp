@@ -2,6 +2,7 @@
 #include "ledger/settings.h"
 #include "support/fake_scheduler.h"
 #include "support/qt_wait.h"
+#include "support/requests.h"
 #include "ui/overlay/alert_view.h"
 #include "ui/strip/strip_view.h"
 #include "ui/theme/animation.h"
@@ -16,23 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace chronar;
-
-namespace {
-
-Request request(std::string tno, std::string status, double held, std::string project = "Web",
-                std::string desc = "Opravy") {
-    Request r;
-    r.id = tno;
-    r.tno = std::move(tno);
-    r.project = std::move(project);
-    r.desc = std::move(desc);
-    r.status = std::move(status);
-    r.held = held;
-    r.days = {{"2026-12-15", 1}};
-    return r;
-}
-
-} // namespace
+using test::request;
 
 TEST(Strip, ContentWhenEmptyPausedAndActive) {
     const Json fields = defaultFieldList();
@@ -43,8 +28,8 @@ TEST(Strip, ContentWhenEmptyPausedAndActive) {
     EXPECT_TRUE(none.items.empty());
 
     LedgerState s;
-    s.requests = {request("T1", "paused", 600), request("T2", "active", 65, "Web", " "),
-                  request("T3", "active", 3000, "", "")};
+    s.requests = {request("1", "paused", 600), request("2", "active", 65).named("Web", " "),
+                  request("3", "active", 3000).named("", "")};
     s.requests[2].task = "";
     const StripContent active = stripContent(s, fields);
     EXPECT_FALSE(active.paused);
@@ -244,7 +229,7 @@ AlertView::WindowHooks quietHooks(bool compositor) {
 
 LedgerState collecting() {
     LedgerState s;
-    s.requests = {request("T1", "active", 0)};
+    s.requests = {request("1", "active", 0)};
     return s;
 }
 
@@ -427,7 +412,7 @@ TEST(Alert, WithoutACompositorTheWindowSystemFillsTheBandWhereItCan) {
     EXPECT_EQ(view.grab().toImage().pixelColor(3, 150).rgb(), fills.back().rgb());
 
     LedgerState collectingAgain;
-    collectingAgain.requests = {request("T1", "active", 0)};
+    collectingAgain.requests = {request("1", "active", 0)};
     view.setState(collectingAgain);
     ASSERT_FALSE(view.shown());
     EXPECT_FALSE(fills.back().isValid()) << "no colour of its own once hidden";

@@ -1,11 +1,13 @@
 // The add dialog's derived lists: search, helpdesk items already in the ledger, day groups with
 // their emphasis around today, the actions of plan items, and the anchor date.
 #include "ledger/settings.h"
+#include "support/requests.h"
 #include "ui/dialogs/add_content.h"
 
 #include <gtest/gtest.h>
 
 using namespace chronar;
+using test::request;
 
 namespace {
 
@@ -27,15 +29,6 @@ AssignableLists sample() {
         {"T800", "Web", "Menu", "2026-03-20", std::nullopt, false},
     };
     return lists;
-}
-
-Request request(std::string id, std::string tno, std::string status) {
-    Request r;
-    r.id = std::move(id);
-    r.tno = std::move(tno);
-    r.status = std::move(status);
-    r.days = {{kToday, 1}};
-    return r;
 }
 
 std::vector<std::string> helpdeskTnos(const AddContent& c) {
@@ -93,9 +86,9 @@ TEST(AddContent, SearchFiltersBothColumnsAndTheirCounts) {
 
 TEST(AddContent, HelpdeskItemsInTheLedgerLeaveTheListPlanItemsShowTheirRequest) {
     LedgerState state;
-    state.requests = {request("r1", "t100", "paused"), request("r2", "T200", "historical"),
-                      request("r5", "T500", "active"), request("r7", "t700", "paused"),
-                      request("r4", "T400", "historical")};
+    state.requests = {request("r1", "paused", 0).tno("t100"), request("r2", "historical", 0).tno("T200"),
+                      request("r5", "active", 0).tno("T500"), request("r7", "paused", 0).tno("t700"),
+                      request("r4", "historical", 0).tno("T400")};
     const AddContent content = addContent(sample(), state, defaultFieldList(), "", kToday);
     EXPECT_EQ(helpdeskTnos(content), Tnos{"t300"}) << "in the ledger in any status and any case: not listed";
     EXPECT_EQ(content.helpdeskCount, 1u);

@@ -2,6 +2,7 @@
 #include "support/fake_scheduler.h"
 #include "support/fake_window_ops.h"
 #include "support/qt_wait.h"
+#include "support/requests.h"
 #include "ui/panel/desk_view.h"
 #include "ui/panel/hotspot_view.h"
 #include "ui/panel/panel_card.h"
@@ -24,24 +25,11 @@
 #include <gtest/gtest.h>
 
 using namespace chronar;
+using test::request;
 
 namespace {
 
 constexpr std::int64_t kNow = 1'797'328'800'000;
-
-Request request(std::string id, std::string status, double held, std::string project = "Web",
-                std::string desc = "Opravy", std::optional<std::string> task = std::nullopt) {
-    Request r;
-    r.id = id;
-    r.tno = "T" + id;
-    r.project = std::move(project);
-    r.desc = std::move(desc);
-    r.task = std::move(task);
-    r.status = std::move(status);
-    r.held = held;
-    r.days = {{"2026-12-15", 1}};
-    return r;
-}
 
 std::vector<std::string> shares(const PanelContent& content) {
     std::vector<std::string> out;
@@ -99,8 +87,8 @@ TEST(PanelContent, RowsSharesLabelsAndButtonsFromTheState) {
     EXPECT_EQ(content.rows[1].colorIndex, 2) << "the colour follows the position in the whole list";
     EXPECT_FALSE(content.rows[1].active);
     EXPECT_EQ(content.rows[0].held, "1:00:00");
-    EXPECT_EQ(content.rows[0].mainField, "Web");
-    EXPECT_EQ(content.rows[0].otherFields, "Opravy");
+    EXPECT_EQ(content.rows[0].mainField, "Projekt a");
+    EXPECT_EQ(content.rows[0].otherFields, "Popis a");
     ASSERT_EQ(content.shares.size(), 3u);
     EXPECT_EQ(content.shares[1], (ShareSegment{2, 50, 25, false}));
     EXPECT_EQ(content.shares[2], (ShareSegment{3, 75, 25, true}));
@@ -108,7 +96,7 @@ TEST(PanelContent, RowsSharesLabelsAndButtonsFromTheState) {
 
     // Fields in the order of appFields, the others joined by " · ".
     LedgerState one;
-    one.requests = {request("a", "active", 5, "Intranet", "Přihlášení", "Analýza")};
+    one.requests = {request("a", "active", 5).named("Intranet", "Přihlášení").task("Analýza")};
     const Json tnoFirst = normaliseFieldList(Json::parse(R"([{"field":"tno"},{"field":"task"}])"));
     const PanelRow row = panelContent(one, tnoFirst, kNow).rows[0];
     EXPECT_EQ(row.mainField, "Ta");
@@ -837,7 +825,7 @@ TEST(PanelCard, RowsAddedLaterFollowTheCardsThemeWhenItChanges) {
     PanelCard card(PanelActions{}, nullptr, std::string(), nullptr);
     applyTheme(&card, "light");
     LedgerState state;
-    state.requests = {request("a", "active", 5, "Intranet", "Přihlášení", "Analýza")};
+    state.requests = {request("a", "active", 5).named("Intranet", "Přihlášení").task("Analýza")};
     card.setContent(panelContent(state, Json::array(), kNow));
     applyTheme(&card, "dark");
     int rows = 0;
@@ -852,7 +840,7 @@ TEST(PanelCard, ManyRowsScrollInsteadOfPushingTheButtonsOffTheDisplay) {
     PanelCard card(PanelActions{}, nullptr, std::string(), nullptr);
     LedgerState state;
     for (int i = 0; i < 50; ++i) {
-        state.requests.push_back(request("r" + std::to_string(i), "paused", 60, "Projekt", "Popis", "Úkol"));
+        state.requests.push_back(request("r" + std::to_string(i), "paused", 60).task("Úkol"));
     }
     card.setContent(panelContent(state, Json::array(), kNow));
     // 50 rows of about 20 px: more than the display; by default the card keeps within it.

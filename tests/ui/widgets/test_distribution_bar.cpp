@@ -1,5 +1,6 @@
 #include "ledger/ledger_store.h"
 #include "support/qt_wait.h"
+#include "support/requests.h"
 #include "ui/widgets/distribution_bar.h"
 #include "ui/widgets/theme_apply.h"
 
@@ -10,19 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace chronar;
+using test::request;
 
 namespace {
-
-Request member(const std::string& id, const std::string& status, double held) {
-    Request r;
-    r.id = id;
-    r.tno = "T" + id;
-    r.project = "P" + id;
-    r.desc = "D" + id;
-    r.status = status;
-    r.held = held;
-    return r;
-}
 
 // The pointer at a screen x (the divider under it may have moved since the press).
 void sendMouse(QWidget* target, QEvent::Type type, double globalX, Qt::MouseButton button,
@@ -84,15 +75,15 @@ TEST(DistributionBar, NothingAtAllWithoutMembersOrTime) {
     bar->setState(state, 0);
     EXPECT_FALSE(bar->isVisible());
 
-    state.requests = {member("a", "active", 0), member("b", "paused", 0)};
+    state.requests = {request("a", "active", 0), request("b", "paused", 0)};
     bar->setState(state, 0);
     EXPECT_FALSE(bar->isVisible());
 
-    state.requests = {member("a", "historical", 50)};
+    state.requests = {request("a", "historical", 50)};
     bar->setState(state, 0);
     EXPECT_FALSE(bar->isVisible());
 
-    state.requests = {member("a", "active", 30), member("b", "paused", 10)};
+    state.requests = {request("a", "active", 30), request("b", "paused", 10)};
     bar->setState(state, 40);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->segments().size(), 2u);
@@ -102,8 +93,8 @@ TEST(DistributionBar, SegmentsFollowLedgerOrderWithColoursByPosition) {
     QWidget view;
     auto* bar = new DistributionBar(DistributionBar::RedistributePair{}, &view);
     LedgerState state;
-    state.requests = {member("a", "active", 60), member("h", "historical", 999), member("z", "paused", 0),
-                      member("c", "paused", 40)};
+    state.requests = {request("a", "active", 60), request("h", "historical", 999), request("z", "paused", 0),
+                      request("c", "paused", 40)};
     bar->setState(state, 100);
     const auto& segments = bar->segments();
     ASSERT_EQ(segments.size(), 3u);
@@ -120,7 +111,7 @@ TEST(DistributionBar, SegmentsFollowLedgerOrderWithColoursByPosition) {
     EXPECT_EQ(segments[2].color, requestColor(3));
     EXPECT_TRUE(segments[0].active);
     EXPECT_FALSE(segments[2].active);
-    EXPECT_EQ(segments[0].tooltip, "Pa - Ta - Da");
+    EXPECT_EQ(segments[0].tooltip, "Projekt a - Ta - Popis a");
     // A zero-width member still has its dividers on both sides.
     EXPECT_EQ(bar->dividers().size(), 2u);
 }
@@ -133,7 +124,7 @@ TEST(DistributionBar, ATickThatChangesNoPixelPaintsNothing) {
     auto* bar = new DistributionBar(DistributionBar::RedistributePair{}, &view);
     bar->setGeometry(0, 0, 400, 80);
     LedgerState state;
-    state.requests = {member("a", "active", 60000), member("b", "active", 40000)};
+    state.requests = {request("a", "active", 60000), request("b", "active", 40000)};
     bar->setState(state, 100000);
     view.show();
     test::settle();
@@ -168,7 +159,7 @@ TEST(DistributionBar, DragDispatchesOnePairMovePerPointerMoveFromThePressValues)
     view.show();
 
     LedgerState state;
-    state.requests = {member("a", "active", 300), member("b", "active", 500), member("c", "paused", 200)};
+    state.requests = {request("a", "active", 300), request("b", "active", 500), request("c", "paused", 200)};
     bar->setState(state, 1000);
     test::settle();
     const double width = bar->barRect().width();
@@ -218,7 +209,7 @@ TEST(DistributionBar, StoreConstructorDispatchesRedistributePair) {
     env.scheduler = &scheduler;
     LedgerStore store(env);
     LedgerState state;
-    state.requests = {member("a", "active", 600), member("b", "paused", 400)};
+    state.requests = {request("a", "active", 600), request("b", "paused", 400)};
     state.requests[0].days = {{"2026-01-05", 1}};
     state.requests[1].days = {{"2026-01-05", 1}};
     store.publish(state, {false, false});
