@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace chronar {
@@ -271,8 +272,10 @@ std::optional<LedgerState> tickState(const LedgerState& state, std::string_view 
     return std::nullopt;
 }
 
-ActionOutcome applyAction(const LedgerState& state, std::string_view name, const Json& args,
-                          const ActionContext& ctx) {
+namespace {
+
+ActionOutcome applyUnchecked(const LedgerState& state, std::string_view name, const Json& args,
+                             const ActionContext& ctx) {
     if (name == "tick") {
         ActionOutcome out;
         out.state = tickState(state, ctx.today);
@@ -354,6 +357,9 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         if (!idA || !idB || !heldA || !heldB) {
             return nothing();
         }
+        if (!std::isfinite(*heldA) || !std::isfinite(*heldB)) {
+            return nothing();
+        }
         LedgerState next = state;
         if (Request* a = findMutable(next.requests, *idA)) {
             a->held = std::max(0.0, *heldA);
@@ -389,7 +395,7 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
     }
     if (name == "applyIdle") {
         auto amount = numberField(args, "amount");
-        if (!amount) {
+        if (!amount || !std::isfinite(*amount)) {
             return nothing();
         }
         LedgerState next = state;
@@ -422,7 +428,7 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
     }
     if (name == "applyAway") {
         auto amount = numberField(args, "amount");
-        if (!amount) {
+        if (!amount || !std::isfinite(*amount)) {
             return nothing();
         }
         LedgerState next = state;
@@ -473,6 +479,23 @@ ActionOutcome applyAction(const LedgerState& state, std::string_view name, const
         return applyNameUpdates(state, args);
     }
     return nothing();
+}
+
+} // namespace
+
+ActionOutcome applyAction(const LedgerState& state, std::string_view name, const Json& args,
+                          const ActionContext& ctx) {
+    ActionOutcome out = applyUnchecked(state, name, args, ctx);
+    // A sum past the largest number or a share of nothing would be written as null, which no load
+    // accepts: such an outcome changes nothing.
+    if (out.state) {
+        if (auto where = nonFiniteNumber(*out.state)) {
+            ActionOutcome refused;
+            refused.refused = std::move(where);
+            return refused;
+        }
+    }
+    return out;
 }
 
 bool warningTest(const LedgerState& state, std::int64_t nowMs) {

@@ -29,6 +29,9 @@ struct ActionOutcome {
     // The owner's live counters go back to 0 (idle and away resolutions).
     bool resetLiveIdle = false;
     bool resetLiveAway = false;
+    // Set when the action would have left a number that is not finite (where: "requests[0].held"):
+    // it then changes nothing.
+    std::optional<std::string> refused;
 };
 
 // Applies the named action. Unknown names, and known ones whose arguments are missing or of the

@@ -1,6 +1,7 @@
 #include "ledger/distribution.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace chronar {
 
@@ -14,7 +15,7 @@ bool listsDate(const std::vector<DayWeight>& days, std::string_view date) {
 
 std::vector<Request> spreadSeconds(std::vector<Request> requests, double amount,
                                    std::optional<std::string_view> dateKey) {
-    if (!(amount > 0))
+    if (!(amount > 0) || !std::isfinite(amount))
         return requests;
     const std::size_t count = activeCount(requests);
     if (count == 0)
@@ -36,7 +37,8 @@ std::vector<Request> rebalanceToShare(std::vector<Request> requests, std::string
     double total = 0;
     for (const Request& r : requests)
         total += r.held;
-    if (total <= kTolerance)
+    // Nothing to share, or more than a number holds.
+    if (!(total > kTolerance) || !std::isfinite(total) || !std::isfinite(share))
         return requests;
     const auto chosen =
         std::find_if(requests.begin(), requests.end(), [&](const Request& r) { return r.id == id; });
@@ -167,7 +169,7 @@ std::vector<DayWeight> equalizeWeights(std::vector<DayWeight> days) {
 }
 
 std::vector<Request> subtractSpread(std::vector<Request> requests, double amount) {
-    if (amount <= kTolerance)
+    if (!(amount > kTolerance) || !std::isfinite(amount))
         return requests;
     std::vector<Request*> candidates;
     double available = 0;

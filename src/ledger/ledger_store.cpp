@@ -5,6 +5,7 @@
 #include "ledger/clock.h"
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
+#include "shell/logging.h"
 
 #include <QMetaObject>
 
@@ -86,9 +87,22 @@ void LedgerStore::scheduleSave() {
 }
 
 void LedgerStore::saveNow() {
-    if (env_.save) {
-        env_.save(*state_);
+    if (!env_.save) {
+        return;
     }
+    // Written out, a number that is not finite becomes null and the whole state unreadable: the
+    // last good copies are kept instead.
+    if (auto where = nonFiniteNumber(*state_)) {
+        if (!saveRefusalLogged_) {
+            uiLog()->error("the ledger state is not saved: {} is not a finite number; the last saved copies "
+                           "are kept",
+                           *where);
+            saveRefusalLogged_ = true;
+        }
+        return;
+    }
+    saveRefusalLogged_ = false;
+    env_.save(*state_);
 }
 
 void LedgerStore::unload() {
@@ -122,6 +136,9 @@ void LedgerStore::runAction(const std::string& name, const Json& args) {
     }
     ActionContext context{todayKey(), nowMs(), [] { return newRequestId(); }};
     ActionOutcome outcome = applyAction(*state_, name, args, context);
+    if (outcome.refused) {
+        uiLog()->warn("action {} refused: it would leave {} without a finite value", name, *outcome.refused);
+    }
     if (outcome.resetLiveIdle) {
         liveIdle_ = 0;
     }

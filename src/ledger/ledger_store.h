@@ -145,6 +145,8 @@ private:
     std::shared_ptr<LedgerStore*> self_;
 
     bool broadcastQueued_ = false;
+    // A state that could not be read again is never saved; the refusal is logged once in a row.
+    bool saveRefusalLogged_ = false;
     std::optional<Scheduler::Id> pendingSave_;
     std::vector<Scheduler::Id> timers_;
     std::vector<EventBus::Subscription> subscriptions_;

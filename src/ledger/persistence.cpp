@@ -4,6 +4,8 @@
 #include "ledger/ledger_json.h"
 #include "shell/logging.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <charconv>
 #include <chrono>
 
@@ -74,7 +76,7 @@ EntryRead readEntry(LocalStore& store, const std::string& key) {
     const auto read = store.get(key);
     switch (read.status) {
     case StoreRead::Status::Failed:
-        return {EntryRead::Status::Corrupt, nullptr, "the local store can't be read", {}};
+        return {EntryRead::Status::Unread, nullptr, "the local store can't be read", {}, read.busy};
     case StoreRead::Status::Absent:
         return {EntryRead::Status::Absent, nullptr, {}, {}};
     case StoreRead::Status::Ok:
@@ -129,6 +131,20 @@ std::size_t digestOf(const std::string& text) {
 
 QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, SaveMemory* memory) {
     auto main = readEntry(store, kStateKey);
+    // Locked or busy (another program holds the file) is not damaged: wait for it a while.
+    constexpr int kRetryMs = 250;
+    for (int waited = 0;
+         main.status == EntryRead::Status::Unread && main.busy && waited < kUnreadableStoreWaitMs;
+         waited += kRetryMs) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(kRetryMs));
+        main = readEntry(store, kStateKey);
+    }
+    if (main.status == EntryRead::Status::Unread) {
+        uiLog()->warn("the local store can't be read: going on without its main entry, which is kept");
+        if (memory) {
+            memory->mainUnread = true;
+        }
+    }
     auto fileText = co_await readStateFileText(shell);
     if (main.status == EntryRead::Status::Ok) {
         if (memory) {
@@ -160,7 +176,8 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, Sa
     auto fromFile = fileState(fileText);
     fileText.reset();
     // A store that was damaged and set aside lost its main entry: the copy existed but is gone.
-    const bool corrupted = main.status == EntryRead::Status::Corrupt || store.setAside().has_value();
+    const bool corrupted = main.status == EntryRead::Status::Corrupt ||
+                           main.status == EntryRead::Status::Unread || store.setAside().has_value();
     const auto backup = readEntry(store, kStateBackupKey);
     if (fromFile && backup.status == EntryRead::Status::Ok && *fromFile != backup.value) {
         const auto backupAt = savedAtOf(store, kStateBackupSavedAtKey);
@@ -197,6 +214,11 @@ void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMe
         // A store that can't be read skips the local writes (the backup can't be kept right); the
         // file still gets its copy.
         std::vector<LocalStore::Change> changes;
+        if (memory && memory->mainUnread && current.ok()) {
+            // The main entry this run could not read at its start: kept whole, never overwritten unseen.
+            uiLog()->warn("the main entry that could not be read at start is kept as {}", kStateUnreadKey);
+            changes.emplace_back(kStateUnreadKey, current.value);
+        }
         // The backup only ever receives a good state that differs from the new one, so a damaged
         // main entry never overwrites it. Its time goes with it.
         const auto good = [&] {
@@ -216,6 +238,9 @@ void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMe
         jsonText = std::move(*changes[mainAt].second);
     }
     if (memory) {
+        if (written) {
+            memory->mainUnread = false;
+        }
         memory->written = written ? std::optional<std::size_t>(digest) : std::nullopt;
         memory->writtenSize = jsonText.size();
         memory->storeVersion = written ? store.version() : std::nullopt;

@@ -23,16 +23,23 @@ inline constexpr const char* kStateBackupKey = "chronar.state.v1.bak";
 // When the main entry and the backup were saved: epoch milliseconds of the system clock, in decimal.
 inline constexpr const char* kStateSavedAtKey = "chronar.state.v1.savedAt";
 inline constexpr const char* kStateBackupSavedAtKey = "chronar.state.v1.bak.savedAt";
+// Where a main entry that could not be read at start is kept once the store can be read again, so
+// that the first saves of that run don't overwrite it (and then the backup) unseen.
+inline constexpr const char* kStateUnreadKey = "chronar.state.v1.unread";
+// How long the start waits for a store that can't be read (another program holding it locked)
+// before it goes on without the main entry.
+inline constexpr int kUnreadableStoreWaitMs = 5000;
 inline constexpr const char* kRecoveryTitle = "Chronar — obnova dat";
 
-// One local entry: a good ledger state, missing, or unusable (store failure, invalid JSON, or JSON
-// that is not a ledger state; `problem` says which).
+// One local entry: a good ledger state, missing, unusable (invalid JSON, or JSON that is not a
+// ledger state; `problem` says which), or not read at all (the store failed: locked, busy, no disk).
 struct EntryRead {
-    enum class Status { Ok, Absent, Corrupt };
+    enum class Status { Ok, Absent, Corrupt, Unread };
     Status status = Status::Absent;
     Json value;
     std::string problem;
-    std::string text; // the stored text when Ok
+    std::string text;  // the stored text when Ok
+    bool busy = false; // Unread because another connection holds the store: worth another try
 };
 EntryRead readEntry(LocalStore& store, const std::string& key);
 
@@ -43,6 +50,8 @@ EntryRead readEntry(LocalStore& store, const std::string& key);
 // The store's version after that save (LocalStore::version) tells the next one whether the main
 // entry can still hold it.
 struct SaveMemory {
+    // The load could not read the main entry: the first save that can read it keeps it aside.
+    bool mainUnread = false;
     std::optional<std::size_t> written;
     std::size_t writtenSize = 0;
     std::optional<LocalStore::Version> storeVersion;
@@ -63,11 +72,14 @@ std::optional<std::string> storedStateProblem(const std::string& text);
 // file or the backup, whichever was saved later (the file when that is unknown). `shell` is null
 // outside the native shell, where there is no file. A store that set its damaged file aside counts
 // as a corrupted main entry.
+// A store that another program holds locked or busy is tried again for kUnreadableStoreWaitMs; a main
+// entry that still can't be read counts as lost for this run, and `memory` remembers it as unread.
 // A main entry that loads is a good state: `memory`, when given, remembers it for the first save.
 QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, SaveMemory* memory = nullptr);
 
 // Writes the main entry and its time (moving the previous distinct, good main entry and its time to
 // the backup first, in the same transaction) and starts the state file write without waiting for it.
+// A main entry the load could not read (SaveMemory::mainUnread) goes to kStateUnreadKey first.
 // Failures are silent to the user (the store and the shell log them); the next save retries.
 void saveLedger(LocalStore& store, CommandSurface* shell, std::string jsonText);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__linux__)
@@ -13,6 +14,45 @@
 #endif
 
 namespace chronar {
+
+std::optional<std::string> nonFiniteNumber(const LedgerState& state) {
+    const auto at = [](const char* list, std::size_t i, const char* field) {
+        return std::string(list) + "[" + std::to_string(i) + "]." + field;
+    };
+    for (std::size_t i = 0; i < state.requests.size(); ++i) {
+        const Request& r = state.requests[i];
+        if (!std::isfinite(r.held)) {
+            return at("requests", i, "held");
+        }
+        if (!std::isfinite(r.logged)) {
+            return at("requests", i, "logged");
+        }
+        for (const DayWeight& d : r.days) {
+            if (!std::isfinite(d.weight)) {
+                return at("requests", i, "days.") + d.date;
+            }
+        }
+    }
+    std::size_t i = 0;
+    for (const HistoryEntry& e : state.history) {
+        if (!std::isfinite(e.logged)) {
+            return at("history", i, "logged");
+        }
+        ++i;
+    }
+    if (!std::isfinite(state.idleLive)) {
+        return std::string("idleLive");
+    }
+    for (const auto& [list, totals] :
+         {std::pair{"idleDays", &state.idleDays}, std::pair{"awayDays", &state.awayDays}}) {
+        for (const auto& [date, seconds] : *totals) {
+            if (!std::isfinite(seconds)) {
+                return std::string(list) + "." + date;
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 std::size_t activeCount(const std::vector<Request>& requests) {
     return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), isActive));

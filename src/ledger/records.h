@@ -98,6 +98,10 @@ struct LedgerState {
     bool operator==(const LedgerState&) const = default;
 };
 
+// Where the state holds a number that is NaN or infinite ("requests[2].held"), if anywhere. JSON
+// has no such numbers: written out, the state could not be read again.
+std::optional<std::string> nonFiniteNumber(const LedgerState& state);
+
 struct CommitResult {
     double logged = 0;
     double discarded = 0;

@@ -23,6 +23,20 @@ HttpCall makeCall(const std::string& url, const ApiOptions& options,
     return call;
 }
 
+// The cached token, or after a refusal a new one, without the browser.
+QCoro::Task<std::string> silentToken(std::shared_ptr<SignInService> signIn, bool refused) {
+    std::optional<std::string> token;
+    if (refused) {
+        token = co_await signIn->refreshSilently();
+    } else {
+        token = co_await signIn->trySilent();
+    }
+    if (!token) {
+        throw AuthError(kNotSignedIn);
+    }
+    co_return std::move(*token);
+}
+
 } // namespace
 
 QCoro::Task<std::optional<Json>> ApiClient::request(std::string path, ApiOptions options) const {
@@ -33,13 +47,20 @@ QCoro::Task<std::optional<Json>> ApiClient::run(std::shared_ptr<SignInService> s
                                                 ApiOptions options) {
     const std::string url = signIn->apiBaseUrl() + path;
     std::optional<std::string> token;
-    if (options.authenticated) {
+    // Plain ifs: GCC 12 evaluates both sides of a conditional operator whose branches co_await.
+    if (options.authenticated && options.silentSignIn) {
+        token = co_await silentToken(signIn, false);
+    } else if (options.authenticated) {
         token = co_await signIn->ensureToken();
     }
     HttpAnswer answer = co_await sendHttp(signIn->network(), makeCall(url, options, token));
     if (answer.status == 401 && options.authenticated) {
         // The server refused the token: one new token, one repetition.
-        token = co_await signIn->forceRefresh();
+        if (options.silentSignIn) {
+            token = co_await silentToken(signIn, true);
+        } else {
+            token = co_await signIn->forceRefresh();
+        }
         answer = co_await sendHttp(signIn->network(), makeCall(url, options, token));
     }
     if (answer.status < 200 || answer.status > 299) {

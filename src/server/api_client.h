@@ -16,7 +16,13 @@ struct ApiOptions {
     std::string method = "GET";
     std::optional<Json> body;
     bool authenticated = true;
+    // The token only from the cache or a silent refresh, never through the browser: for the calls
+    // the program makes by itself. Without one the call fails with AuthError.
+    bool silentSignIn = false;
 };
+
+// The failure of a silent-only call when no token could be had without the browser.
+inline constexpr const char* kNotSignedIn = "Nepřihlášeno.";
 
 class ApiClient {
 public:

@@ -120,7 +120,18 @@ QCoro::Task<AssignableLists> ServerBackend::fetchAssignable() {
 }
 
 QCoro::Task<SubRequirement> ServerBackend::lookupSubRequirement(std::string tno) {
-    const auto body = co_await api_.request("/api/v1/subrequirements/" + encodeUriComponent(tno));
+    return lookup(std::move(tno), ApiOptions{});
+}
+
+QCoro::Task<SubRequirement> ServerBackend::lookupSubRequirementSilently(std::string tno) {
+    ApiOptions options;
+    options.silentSignIn = true;
+    return lookup(std::move(tno), std::move(options));
+}
+
+QCoro::Task<SubRequirement> ServerBackend::lookup(std::string tno, ApiOptions options) {
+    const auto body =
+        co_await api_.request("/api/v1/subrequirements/" + encodeUriComponent(tno), std::move(options));
     co_return subRequirementFromJson(body.value_or(Json(nullptr)));
 }
 

@@ -89,6 +89,8 @@ public:
     virtual QCoro::Task<void> submit(std::vector<WorkLogEntry> entries) = 0;
     virtual QCoro::Task<AssignableLists> fetchAssignable() = 0;
     virtual QCoro::Task<SubRequirement> lookupSubRequirement(std::string tno) = 0;
+    // The same lookup for what the program does by itself: it never opens the browser for a sign-in.
+    virtual QCoro::Task<SubRequirement> lookupSubRequirementSilently(std::string tno) = 0;
 };
 
 class ServerBackend final : public Backend {
@@ -98,8 +100,10 @@ public:
     QCoro::Task<void> submit(std::vector<WorkLogEntry> entries) override;
     QCoro::Task<AssignableLists> fetchAssignable() override;
     QCoro::Task<SubRequirement> lookupSubRequirement(std::string tno) override;
+    QCoro::Task<SubRequirement> lookupSubRequirementSilently(std::string tno) override;
 
 private:
+    QCoro::Task<SubRequirement> lookup(std::string tno, ApiOptions options);
     ApiClient api_;
 };
 
@@ -110,6 +114,9 @@ public:
     QCoro::Task<void> submit(std::vector<WorkLogEntry> entries) override;
     QCoro::Task<AssignableLists> fetchAssignable() override;
     QCoro::Task<SubRequirement> lookupSubRequirement(std::string tno) override;
+    QCoro::Task<SubRequirement> lookupSubRequirementSilently(std::string tno) override {
+        return lookupSubRequirement(std::move(tno));
+    }
 };
 
 // The stub's sample lists for the given day: seven helpdesk items and eleven plan items on the

@@ -1,5 +1,6 @@
 #include "server/http.h"
 
+#include "core/network_answer.h"
 #include "server/errors.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -28,14 +29,20 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, HttpCall call) 
     if (!status.isValid()) {
         throw NetworkError(reply->errorString().toStdString());
     }
-    co_return HttpAnswer{status.toInt(), reply->readAll()};
+    QByteArray body = reply->readAll();
+    if (auto problem = incompleteAnswer(*reply, body)) {
+        throw NetworkError(*problem);
+    }
+    co_return HttpAnswer{status.toInt(), std::move(body)};
 }
 
 Json parseJsonBody(const QByteArray& body) {
     try {
         return Json::parse(body.constBegin(), body.constEnd());
     } catch (const Json::parse_error& e) {
-        throw JsonError(e.what());
+        // The parser's own message ends with the text it was reading, which can be a token: only
+        // the place goes into the error.
+        throw JsonError("the answer is not JSON (parse error at byte " + std::to_string(e.byte) + ")");
     }
 }
 

@@ -30,10 +30,10 @@ struct HttpCall {
 };
 
 // Sends the call and gives any HTTP answer, whatever its status. Throws NetworkError when there is
-// no answer at all.
+// no answer at all or only a part of one.
 QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, HttpCall call);
 
-// The body as JSON; throws JsonError with the parser's message.
+// The body as JSON; throws JsonError saying where the parser stopped (never what it read there).
 Json parseJsonBody(const QByteArray& body);
 // The body as JSON, or nullopt when it isn't JSON.
 std::optional<Json> tryParseJson(const QByteArray& body);

@@ -51,7 +51,8 @@ namespace {
 
 QCoro::Task<std::optional<SubRequirement>> lookupOrNone(std::shared_ptr<Backend> backend, std::string tno) {
     try {
-        co_return co_await backend->lookupSubRequirement(tno);
+        // The refresh runs unasked: a sign-in it needs never opens the browser.
+        co_return co_await backend->lookupSubRequirementSilently(tno);
     } catch (const std::exception& e) {
         // One failed lookup only drops its own update; the next run tries again.
         logRecord("info", {"name refresh: lookup of", tno, "failed:", e.what()});

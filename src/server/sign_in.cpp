@@ -142,6 +142,18 @@ QCoro::Task<std::optional<std::string>> SignInService::silentOrNone() {
     }
 }
 
+QCoro::Task<std::optional<std::string>> SignInService::refreshSilently() {
+    auto self = shared_from_this();
+    token_.reset();
+    expiry_.reset();
+    auto token = co_await trySilent();
+    if (!token) {
+        user_.reset();
+        logRecord("info", {"the server refused the token and no silent sign-in followed: signed out"});
+    }
+    co_return token;
+}
+
 QCoro::Task<Json> SignInService::ensureAuthenticated() {
     auto self = shared_from_this();
     co_await obtain(false);

@@ -38,6 +38,9 @@ public:
     QCoro::Task<std::optional<std::string>> trySilent();
     // Like ensureToken, ignoring the cached token.
     QCoro::Task<std::string> forceRefresh();
+    // After the server refused the cached token: drops it and tries the silent refresh only. When
+    // that gives none the user is dropped too (the window counts as signed out); never fails.
+    QCoro::Task<std::optional<std::string>> refreshSilently();
     // The current user (the server's `user` object) after ensureToken.
     QCoro::Task<Json> ensureAuthenticated();
     std::optional<Json> currentUser() const { return user_; }

@@ -187,6 +187,11 @@ int runChronar(int& argc, char** argv, const StartHooks& hooks) {
         log->warn("no log directory: {}", logDirProblem);
     }
     log->info("configuration: {}", config.summary());
+    if (!config.refusedApiBaseUrl.empty()) {
+        log->warn("the server address {} is refused: tokens go over https only (plain http only to this "
+                  "machine); running on the sample data",
+                  config.refusedApiBaseUrl);
+    }
 
     if (!choosePlatform()) {
         log->critical("fatal: no display (DISPLAY and WAYLAND_DISPLAY are not set); run under xvfb-run "

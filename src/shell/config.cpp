@@ -2,9 +2,28 @@
 
 #include "shell/build_config.h"
 
+#include <QString>
+#include <QUrl>
+
 #include <cstdlib>
+#include <utility>
 
 namespace chronar {
+
+bool secureUrl(const std::string& url) {
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty()) {
+        return false;
+    }
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == QLatin1String("https")) {
+        return true;
+    }
+    const QString host = parsed.host().toLower();
+    return scheme == QLatin1String("http") &&
+           (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+            host == QLatin1String("::1"));
+}
 
 Config Config::fromEnvironment() {
     return fromLookup([](const char* name) -> std::optional<std::string> {
@@ -22,6 +41,10 @@ Config Config::fromLookup(const Lookup& lookup) {
     };
     Config c;
     c.apiBaseUrl = pick("CHRONAR_API_BASE_URL", build::kApiBaseUrl);
+    // Every call to the server carries the user's token: never over a connection others can read.
+    if (c.apiBaseUrl.find_first_not_of('/') != std::string::npos && !secureUrl(c.apiBaseUrl)) {
+        c.refusedApiBaseUrl = std::exchange(c.apiBaseUrl, std::string());
+    }
     c.googleClientId = pick("CHRONAR_GOOGLE_CLIENT_ID", build::kGoogleClientId);
     c.googleClientSecret = pick("CHRONAR_GOOGLE_CLIENT_SECRET", build::kGoogleClientSecret);
     c.googleHostedDomain = pick("CHRONAR_GOOGLE_HOSTED_DOMAIN", build::kGoogleHostedDomain);

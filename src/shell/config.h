@@ -20,8 +20,14 @@ void setProgramVersion(const char* version);
 inline constexpr const char* kDefaultGoogleAuthEndpoint = "https://accounts.google.com/o/oauth2/v2/auth";
 inline constexpr const char* kDefaultGoogleTokenEndpoint = "https://oauth2.googleapis.com/token";
 
+// Whether bearer tokens and sign-in codes may travel to this address: https, or plain http to the
+// loop-back interface (where nothing can read or alter them on the way; the test fakes run there).
+bool secureUrl(const std::string& url);
+
 struct Config {
     std::string apiBaseUrl; // empty: no server, the stub backend with sample data
+    // A server address that was given but refused (not secureUrl): the program runs on the stub.
+    std::string refusedApiBaseUrl;
     std::string googleClientId;
     std::string googleClientSecret; // never logged
     std::string googleHostedDomain;

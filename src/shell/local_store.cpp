@@ -33,11 +33,15 @@ constexpr int kSqliteNotADatabase = 26;
 constexpr int kPageSize = 65536;
 constexpr int kCheckpointPages = 64;
 
-bool damaged(const QSqlError& error) {
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+
+// SQLite's primary result code of the error, or -1.
+int primaryCode(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     // An extended result code carries the primary one in its low byte.
-    return ok && ((code & 0xff) == kSqliteCorrupt || (code & 0xff) == kSqliteNotADatabase);
+    return ok ? code & 0xff : -1;
 }
 
 fs::path withSuffix(fs::path file, const std::string& suffix) {
@@ -68,7 +72,9 @@ fs::path asideName(const fs::path& file) {
 } // namespace
 
 LocalStore::Failure LocalStore::failureOf(const QSqlError& error) {
-    return {error.text().toStdString(), damaged(error)};
+    const int code = primaryCode(error);
+    return {error.text().toStdString(), code == kSqliteCorrupt || code == kSqliteNotADatabase,
+            code == kSqliteBusy || code == kSqliteLocked};
 }
 
 LocalStore::LocalStore(std::filesystem::path file)
@@ -115,8 +121,10 @@ bool LocalStore::ready() {
     if (failure) {
         QSqlDatabase::database(connectionName_, false).close();
         opening_.failed(failure->text);
+        openBusy_ = failure->busy;
         return false;
     }
+    openBusy_ = false;
     opening_.succeeded();
     ready_ = true;
     ++opens_;
@@ -225,7 +233,7 @@ bool LocalStore::finishWrite(const std::optional<Failure>& failure) {
 
 StoreRead LocalStore::get(const std::string& key) {
     if (!ready()) {
-        return {StoreRead::Status::Failed, {}};
+        return {StoreRead::Status::Failed, {}, openBusy_};
     }
     std::optional<Failure> failure;
     {
@@ -255,7 +263,7 @@ StoreRead LocalStore::get(const std::string& key) {
     if (failure->damage) {
         moveAside(failure->text);
     }
-    return {StoreRead::Status::Failed, {}};
+    return {StoreRead::Status::Failed, {}, failure->busy};
 }
 
 std::optional<LocalStore::Version> LocalStore::version() {

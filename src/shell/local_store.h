@@ -33,6 +33,8 @@ struct StoreRead {
     enum class Status { Ok, Absent, Failed };
     Status status = Status::Failed;
     std::string value; // the stored bytes when Ok (UTF-8 unless something else wrote the entry)
+    // Failed because another connection holds the file locked or busy: worth trying again soon.
+    bool busy = false;
 
     bool ok() const { return status == Status::Ok; }
 };
@@ -74,6 +76,7 @@ private:
     struct Failure {
         std::string text;
         bool damage = false; // SQLite found the file malformed or not a database
+        bool busy = false;   // another connection holds the file (SQLITE_BUSY, SQLITE_LOCKED)
     };
     static Failure failureOf(const QSqlError& error);
     bool ready();
@@ -88,6 +91,7 @@ private:
     std::filesystem::path file_;
     QString connectionName_;
     bool ready_ = false;
+    bool openBusy_ = false; // the last open failed because the file was locked or busy
     unsigned opens_ = 0;
     std::uint64_t writes_ = 0;
     std::optional<std::filesystem::path> setAside_;

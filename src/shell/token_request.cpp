@@ -1,7 +1,9 @@
 #include "shell/token_request.h"
 
+#include "core/network_answer.h"
 #include "core/text.h"
 #include "shell/command_surface.h"
+#include "shell/config.h"
 #include "shell/logging.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -14,23 +16,8 @@
 
 namespace chronar {
 
-bool tokenUrlAllowed(const std::string& url) {
-    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty()) {
-        return false;
-    }
-    const QString scheme = parsed.scheme().toLower();
-    if (scheme == QLatin1String("https")) {
-        return true;
-    }
-    const QString host = parsed.host().toLower();
-    return scheme == QLatin1String("http") &&
-           (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
-            host == QLatin1String("::1"));
-}
-
 QCoro::Task<std::string> postTokenForm(QNetworkAccessManager& network, std::string url, FormPairs form) {
-    if (!tokenUrlAllowed(url)) {
+    if (!secureUrl(url)) {
         throw CommandFailure("token requests go over https only");
     }
     QNetworkRequest request(QUrl(QString::fromStdString(url)));
@@ -48,6 +35,11 @@ QCoro::Task<std::string> postTokenForm(QNetworkAccessManager& network, std::stri
         throw CommandFailure(error);
     }
     const QByteArray answer = reply->readAll();
+    if (auto problem = incompleteAnswer(*reply, answer)) {
+        shellLog()->warn("token request to {}: HTTP {}, the answer is incomplete: {}", url, status.toInt(),
+                         *problem);
+        throw CommandFailure(*problem);
+    }
     shellLog()->info("token request to {}: HTTP {}", url, status.toInt());
     if (!isValidUtf8(std::string_view(answer.constData(), static_cast<std::size_t>(answer.size())))) {
         throw CommandFailure("the token endpoint's answer is not valid UTF-8");

@@ -82,6 +82,21 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     env.insert("BROWSER", opener);
     test::pointAtFakes(env, company, idp);
 
+    // First a start in which every sign-in answer of the server breaks off right after its token:
+    // each window's silent sign-in fails as on a network failure, and nothing of the answers may
+    // reach the log or a file (checked below with the rest).
+    company.cutSignInAnswers = true;
+    ASSERT_TRUE(chronar.start(20000)) << chronar.log() << chronar.output();
+    const bool failedQuietly = test::waitUntil(
+        [&] { return chronar.log().find("silent sign-in failed") != std::string::npos; }, 20000);
+    ASSERT_TRUE(chronar.stop(SIGTERM, 5000));
+    const std::string cutOffOutput = chronar.output();
+    ASSERT_TRUE(failedQuietly) << cutOffOutput;
+    ASSERT_FALSE(company.issuedTokens.empty());
+    EXPECT_TRUE(company.lookedUp.empty());
+    const std::size_t cutOffSignIns = company.idTokensReceived.size();
+    company.cutSignInAnswers = false;
+
     // The fakes answer from this process's event loop while we wait.
     ASSERT_TRUE(chronar.start(20000)) << chronar.log() << chronar.output();
     // The refresh ends with the new names in the ledger, which the program then saves.
@@ -89,7 +104,7 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
         [&] { return namesRefreshed(parseLedgerState(test::readFile(dataDir / "state.json"))); }, 20000);
     const bool stillRunning = chronar.running();
     const bool stopped = chronar.stop(SIGTERM, 5000);
-    const std::string output = chronar.output();
+    const std::string output = cutOffOutput + chronar.output();
     ASSERT_TRUE(saved) << "no saved state with the new names; lookups at the server: "
                        << company.lookedUp.size() << "; output:\n"
                        << output;
@@ -104,8 +119,8 @@ TEST(NameRefreshRun, StartedProgramRefreshesNamesSilentlyAndSavesThem) {
     // panel (its sign-in status and update check), the main window (the user's name in its header,
     // its update check) and the update window (its update check) at their start, which may still be
     // under way when the program is stopped.
-    EXPECT_GE(company.idTokensReceived.size(), 1u);
-    EXPECT_LE(company.idTokensReceived.size(), 4u);
+    EXPECT_GE(company.idTokensReceived.size() - cutOffSignIns, 1u);
+    EXPECT_LE(company.idTokensReceived.size() - cutOffSignIns, 4u);
     EXPECT_EQ(company.lookedUp.size(), 2u);
 
     LocalStore store(dataDir / kLocalStoreFileName);

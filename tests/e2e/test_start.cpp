@@ -43,6 +43,24 @@ TEST(Start, LogsAndQuitsWithZeroOnTerminationSignals) {
     }
 }
 
+// A server address over plain http would carry the user's tokens in the clear: the program says so
+// in its log and runs on the sample data.
+TEST(Start, APlainHttpServerAddressIsRefusedAndTheSampleDataServe) {
+    test::ChronarProcess chronar;
+    chronar.env().insert("CHRONAR_API_BASE_URL", "http://brix.firma.test");
+    chronar.env().insert("CHRONAR_GOOGLE_CLIENT_ID", "id.apps.test");
+    ASSERT_TRUE(chronar.start()) << "log: " << chronar.log() << "\noutput: " << chronar.output();
+    ASSERT_TRUE(chronar.stop(SIGTERM));
+    EXPECT_EQ(chronar.process().exitCode(), 0);
+    const auto text = chronar.log();
+    EXPECT_NE(
+        text.find(
+            "[warning] the server address http://brix.firma.test is refused: tokens go over https only"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("api base url (empty: stub backend)"), std::string::npos) << text;
+}
+
 // "--version" and "--help" answer from the arguments alone: exit 0 at once, with no display, and
 // nothing written (no log, no store, no lock).
 TEST(Start, VersionAndHelpAnswerWithoutTouchingAnything) {

@@ -135,8 +135,8 @@ TEST(Actions, CommitBulkLeavesEverySelectedRequestEmpty) {
     ASSERT_EQ(fin.requests.size(), 1u);
     EXPECT_EQ(fin.requests[0].id, "b");
     ASSERT_EQ(fin.history.size(), 2u);
-    EXPECT_EQ(fin.history[0].tno, "T1");
-    EXPECT_EQ(fin.history[1].tno, "T3");
+    EXPECT_EQ(fin.history[0].tno, "Ta");
+    EXPECT_EQ(fin.history[1].tno, "Tc");
     EXPECT_EQ(fin.history[1].logged, 4);
 }
 
@@ -275,4 +275,70 @@ TEST(Actions, WarningTest) {
     EXPECT_FALSE(warningTest(s, 100)) << "collecting";
     s.paused = true;
     EXPECT_TRUE(warningTest(s, 100));
+}
+
+// What an action publishes is saved as text and must load again: no number in it may be NaN or
+// infinite (JSON has neither; they would be written as null, which no load accepts). Every action
+// over ordinary, empty and huge ledgers, with ordinary and extreme arguments.
+TEST(Actions, WhatAnActionPublishesLoadsAgain) {
+    constexpr double kHuge = 1.7e308;
+    LedgerState ordinary;
+    ordinary.requests = {request("a", "active", 600).on(kYesterday), request("b", "paused", 300).on(kToday)};
+    ordinary.awayDays = {{kYesterday, 1200}};
+    ordinary.idleDays = {{kYesterday, 100}};
+    LedgerState huge;
+    huge.requests = {request("a", "active", kHuge, {{kYesterday, 1e308}, {kToday, 1e308}}),
+                     request("b", "active", kHuge).on(kToday)};
+    huge.requests[0].logged = kHuge;
+    huge.awayDays = {{kYesterday, kHuge}, {kToday, kHuge}};
+    huge.idleDays = {{kYesterday, kHuge}};
+    huge.idleLive = kHuge;
+    huge.history = HistoryList({HistoryEntry{"Ta", "P", "D", kHuge, "2026-12-01", std::nullopt}});
+    const std::pair<const char*, LedgerState> states[] = {
+        {"ordinary", ordinary}, {"empty", {}}, {"huge", huge}};
+
+    const std::pair<const char*, Json> actions[] = {
+        {"togglePause", Json::object()},
+        {"snooze", {{"minutes", 1e9}}},
+        {"soloRow", {{"id", "b"}}},
+        {"setAbsolute", {{"id", "a"}, {"seconds", kHuge}}},
+        {"redistribute", {{"id", "a"}, {"share", 0.5}}},
+        {"redistribute", {{"id", "b"}, {"share", 1}}},
+        {"redistributePair", {{"idA", "a"}, {"idB", "b"}, {"heldA", kHuge}, {"heldB", -kHuge}}},
+        {"adjustDayWeight", {{"id", "a"}, {"date", kYesterday}, {"delta", kHuge}}},
+        {"toggleDay", {{"id", "a"}, {"date", "2026-12-13"}}},
+        {"equalizeDays", {{"id", "a"}}},
+        {"applyIdle", {{"amount", kHuge}}},
+        {"commitIdleDays", {{"days", {{kToday, kHuge}}}}},
+        {"applyAway", {{"amount", kHuge}}},
+        {"applyAway", {{"amount", 600}}},
+        {"commitAwayDays", {{"days", {{kToday, kHuge}, {kYesterday, kHuge}}}}},
+        {"commitSingle", {{"id", "a"}, {"amount", kHuge}, {"mode", "finish"}}},
+        {"commitSingle", {{"id", "a"}, {"amount", kHuge}, {"mode", "continue"}}},
+        {"commitBulk",
+         {{"selections", {{{"id", "a"}, {"amount", kHuge}}, {{"id", "b"}, {"amount", kHuge}}}},
+          {"finish", true}}},
+        {"activate", {{"tno", "Ta"}}},
+        {"activateAssignable", {{"tno", "T9"}, {"project", "P"}, {"desc", "D"}}},
+        {"removeByTno", {{"tno", "tb"}}},
+    };
+    for (const auto& [stateName, state] : states) {
+        for (const auto& [name, args] : actions) {
+            SCOPED_TRACE(std::string(stateName) + " " + name + " " + args.dump());
+            const ActionOutcome outcome = applyAction(state, name, args, context());
+            if (!outcome.state) {
+                continue;
+            }
+            EXPECT_FALSE(outcome.refused);
+            const std::string text = toJsonText(*outcome.state);
+            const ordered_json reread = ordered_json::parse(text, nullptr, false);
+            ASSERT_FALSE(reread.is_discarded()) << text;
+            EXPECT_EQ(ledgerStateProblem(reread), std::nullopt) << text;
+            EXPECT_EQ(ledgerStateFromJson(reread), *outcome.state);
+        }
+    }
+    // The sums that would leave the numbers behind are refused, and say where.
+    const ActionOutcome away = applyAction(huge, "applyAway", {{"amount", kHuge}}, context());
+    EXPECT_FALSE(away.state);
+    EXPECT_EQ(away.refused, std::optional<std::string>("requests[0].held"));
 }

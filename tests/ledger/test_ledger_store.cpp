@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,30 @@ TEST(LedgerStore, SaveIsDebouncedAndTicksAreSavedByTheTimer) {
     h.scheduler.advance(100);
     owner->unload();
     EXPECT_EQ(h.saves.size(), 3u) << "unload saves at once";
+}
+
+// A state its own load would reject (a number that is not finite becomes null in JSON) is never
+// saved: the copies saved before stay.
+TEST(LedgerStore, AStateThatWouldNotLoadAgainIsNotSaved) {
+    Harness h;
+    h.stored = LedgerState{};
+    auto owner = h.make(Role::Owner);
+    for (const double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        LedgerState broken;
+        broken.requests = {test::request("a", "paused", 60), test::request("b", "paused", bad)};
+        owner->publish(broken);
+        h.scheduler.advance(LedgerStore::kSaveDebounceMs);
+        owner->unload();
+        EXPECT_TRUE(h.saves.empty()) << h.saves.back();
+    }
+    LedgerState good;
+    good.requests = {test::request("a", "paused", 60)};
+    owner->publish(good);
+    h.scheduler.advance(LedgerStore::kSaveDebounceMs);
+    ASSERT_EQ(h.saves.size(), 1u);
+    EXPECT_EQ(parseLedgerState(h.saves.back()), good);
 }
 
 TEST(LedgerStore, StartResetsIdleAndAwayAndRefreshesNames) {

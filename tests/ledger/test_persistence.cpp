@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <spdlog/spdlog.h>
 
@@ -737,6 +738,33 @@ TEST_F(PersistenceTest, TheLoadRemembersOnlyAGoodMainEntryForTheFirstSave) {
         EXPECT_EQ(entry(*store, kStateKey), kNew);
         EXPECT_EQ(entry(*store, kStateBackupKey), backupAfter);
     }
+}
+
+// A store that another program holds for a moment is waited for, not taken as damaged; one held
+// past the wait is gone for this run, but its main entry is never overwritten unseen: the first save
+// that can read it keeps it aside, before the new state and the backup take their places.
+TEST_F(PersistenceTest, ALockedStoreIsWaitedForAndItsUnreadMainEntryIsKept) {
+    {
+        auto store = arrange(text(kMain), absent(), text(kBackup), StoreFile::Locked);
+        QTimer::singleShot(1000, [this] { unlockStore(); });
+        const auto outcome = test::await(loadLedger(*store, &shell), 20000);
+        EXPECT_EQ(outcome, (LoadOutcome{Json::parse(kMain), std::nullopt, false})) << describe(outcome);
+    }
+
+    fs::remove_all(dataDir());
+    auto store = arrange(text(kMain), absent(), text(kBackup), StoreFile::Locked);
+    SaveMemory memory;
+    const auto outcome = test::await(loadLedger(*store, &shell, &memory), 20000);
+    EXPECT_EQ(outcome.state, std::nullopt);
+    EXPECT_TRUE(outcome.corrupted);
+    EXPECT_TRUE(memory.mainUnread);
+    unlockStore();
+    const std::string second = R"({"requests":[],"history":[],"paused":true})";
+    saveLedger(*store, &shell, kNew, memory);
+    saveLedger(*store, &shell, second, memory);
+    EXPECT_EQ(entry(*store, kStateKey), second);
+    EXPECT_EQ(entry(*store, kStateBackupKey), kNew);
+    EXPECT_EQ(entry(*store, kStateUnreadKey), kMain) << "the entry no one has read is still there";
 }
 
 TEST_F(PersistenceTest, SaveFailuresAreSilentAndTheFileStillGetsItsCopy) {

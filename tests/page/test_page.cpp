@@ -15,10 +15,16 @@ TEST(Page, RoleAndViewComeFromTheLabel) {
         Role role;
         const char* view;
     };
+    // All ten windows of the window set, then labels that name none of them.
     const Case cases[] = {
-        {"strip", Role::Owner, "strip"},        {"main", Role::Mirror, "main"},
+        {"strip", Role::Owner, "strip"},        {"hotspot", Role::Mirror, "hotspot"},
+        {"panel", Role::Mirror, "panel"},       {"finish", Role::Mirror, "finish"},
+        {"send", Role::Mirror, "send"},         {"settings", Role::Mirror, "settings"},
+        {"update", Role::Mirror, "update"},     {"add", Role::Mirror, "add"},
+        {"alert", Role::Mirror, "alert"},       {"main", Role::Mirror, "main"},
         {std::nullopt, Role::Owner, "preview"}, {"STRIP", Role::Mirror, "preview"},
-        {"bogus", Role::Mirror, "preview"},     {"alert", Role::Mirror, "alert"},
+        {"bogus", Role::Mirror, "preview"},     {"", Role::Mirror, "preview"},
+        {"preview", Role::Mirror, "preview"},   {" main", Role::Mirror, "preview"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.win.value_or("<none>"));

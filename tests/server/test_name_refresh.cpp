@@ -14,6 +14,7 @@
 #include <set>
 
 using namespace chronar;
+using test::HttpResponse;
 
 namespace {
 
@@ -225,6 +226,32 @@ TEST_F(NameRefreshPage, WithoutAStoredTokenNothingHappens) {
     EXPECT_TRUE(company.requests().empty());
     EXPECT_TRUE(idp.tokenForms.empty());
     EXPECT_TRUE(browser.opened.empty());
+}
+
+// A token the server refuses mid-refresh is replaced silently or not at all: with the refresh
+// token revoked, the refresh ends quietly, the window counts as signed out, and no browser opens.
+TEST_F(NameRefreshPage, ARefusedTokenWithARevokedRefreshTokenOpensNoBrowser) {
+    storeRefreshToken("1//stored");
+    company.subRequirements = {{"T1", test::subRequirementRecord("T1", "P1", "D1", "K1")}};
+    LedgerState seeded;
+    seeded.requests = {request("T1", "active")};
+    startOwner(seeded);
+    ASSERT_TRUE(test::waitUntil([&] { return state().requests[0].project == "P1"; }, 10000));
+    ASSERT_TRUE(runsEnded(1));
+    ASSERT_TRUE(owner.services->signIn().currentUser());
+
+    company.script("GET", "/api/v1/subrequirements/T1", HttpResponse::json(401, "{}"));
+    idp.scriptToken(HttpResponse::json(400, R"({"error":"invalid_grant"})"));
+    company.subRequirements["T1"] = test::subRequirementRecord("T1", "P2", "D2", "K2");
+    owner.services->refreshNames("manual");
+    ASSERT_TRUE(runsEnded(2));
+    test::settle();
+    EXPECT_TRUE(browser.opened.empty());
+    EXPECT_EQ(idp.authorizations(), 0);
+    EXPECT_FALSE(owner.services->signIn().currentUser()) << "signed out";
+    EXPECT_FALSE(owner.services->signIn().tokenValid());
+    EXPECT_EQ(state().requests[0].project, "P1");
+    EXPECT_EQ(storedRefreshToken(), Json(nullptr)) << "the refused refresh token is deleted";
 }
 
 // Every 300 s the owner runs again; a run that is still waiting for its lookups makes a second

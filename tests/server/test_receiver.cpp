@@ -136,7 +136,7 @@ TEST_F(Receiver, BytesThatAreNotUtf8FailAndNothingIsWritten) {
     auto client = test::exchangeRaw(port, "GET /callback?x=\xC3\x28 HTTP/1.1\r\n\r\n");
     waitDone(call);
     EXPECT_FALSE(call->value);
-    EXPECT_EQ(call->failure, kInvalidUtf8);
+    EXPECT_EQ(call->failure, "stream did not contain valid UTF-8");
     EXPECT_EQ(client.get().answer, "");
 }
 
@@ -150,14 +150,14 @@ TEST_F(Receiver, CancelEndsTheWaitSoonWithCanceled) {
     state.redirectTimeout = 300ms;
     auto control = redirect(listen());
     waitDone(control);
-    ASSERT_EQ(control->failure, kRedirectTimedOut);
+    ASSERT_EQ(control->failure, "Přihlášení vypršelo (nepřišlo přesměrování).");
     ASSERT_FALSE(call->done) << "the wait runs until something happens";
     QElapsedTimer clock;
     clock.start();
     test::await(commands.invoke("oauth_cancel", {{"port", port}}));
     waitDone(call);
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_EQ(call->failure, kCanceled);
+    EXPECT_EQ(call->failure, "canceled");
     EXPECT_FALSE(flagPresent(port));
 }
 
@@ -167,21 +167,21 @@ TEST_F(Receiver, CancelBeforeTheWaitClosesTheListener) {
     EXPECT_EQ(test::connectLoopback(port), -1) << "the listener is closed";
     auto call = redirect(port);
     waitDone(call);
-    EXPECT_EQ(call->failure, kNoPendingListener);
+    EXPECT_EQ(call->failure, "no pending oauth listener");
 }
 
 TEST_F(Receiver, RedirectFailuresForPortsWithoutAWait) {
     // Never opened.
     auto never = redirect(1);
     waitDone(never);
-    EXPECT_EQ(never->failure, kNoPendingListener);
+    EXPECT_EQ(never->failure, "no pending oauth listener");
 
     // Waited on already.
     const auto port = listen();
     auto first = redirect(port);
     auto second = redirect(port);
     waitDone(second);
-    EXPECT_EQ(second->failure, kNoPendingListener);
+    EXPECT_EQ(second->failure, "no pending oauth listener");
     auto client = test::exchangeRaw(port, "GET /callback HTTP/1.1\r\n\r\n");
     waitDone(first);
     EXPECT_EQ(first->value.value_or(Json()), "/callback");
@@ -195,7 +195,7 @@ TEST_F(Receiver, RedirectFailuresForPortsWithoutAWait) {
     }
     auto flagless = redirect(orphan);
     waitDone(flagless);
-    EXPECT_EQ(flagless->failure, kNoPendingFlag);
+    EXPECT_EQ(flagless->failure, "no pending oauth flag");
     EXPECT_EQ(test::connectLoopback(orphan), -1) << "its listener was closed";
 }
 
@@ -214,7 +214,7 @@ TEST_F(Receiver, NoRequestBeforeTheDeadlineTimesOut) {
     const auto port = listen();
     auto call = redirect(port);
     waitDone(call);
-    EXPECT_EQ(call->failure, kRedirectTimedOut);
+    EXPECT_EQ(call->failure, "Přihlášení vypršelo (nepřišlo přesměrování).");
     EXPECT_EQ(test::connectLoopback(port), -1) << "the listener is closed when the wait ends";
 }
 
@@ -228,7 +228,7 @@ TEST_F(Receiver, SilentOrEndlessClientsCannotHoldTheWait) {
         auto call = redirect(port);
         auto silent = test::exchangeRaw(port, "GET /callb");
         waitDone(call, 5000);
-        EXPECT_EQ(call->failure, kRedirectTimedOut);
+        EXPECT_EQ(call->failure, "Přihlášení vypršelo (nepřišlo přesměrování).");
         EXPECT_EQ(silent.get().answer, "");
     }
     {
@@ -236,7 +236,7 @@ TEST_F(Receiver, SilentOrEndlessClientsCannotHoldTheWait) {
         auto call = redirect(port);
         auto endless = test::exchangeRaw(port, "GET /" + std::string(9000, 'a'));
         waitDone(call, 5000);
-        EXPECT_EQ(call->failure, kRequestLineTooLong);
+        EXPECT_EQ(call->failure, "request line too long");
         EXPECT_EQ(endless.get().answer, "");
     }
 }

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace chronar;
@@ -430,6 +431,55 @@ TEST_F(SignIn, NoSecretReachesTheLog) {
     shellLog()->flush();
     uiLog()->flush();
 
+    // Answers cut off inside a token, and one that is not JSON where a token stands: the failures
+    // are told, never the text that came.
+    const std::string cutServerToken = "cut-server-token-0123456789";
+    const std::string cutIdToken = "eyJ-cut-id-token-0123456789";
+    const std::string unfinishedToken = "unfinished-server-token-0123456789";
+    const std::string exchange =
+        R"({"token":")" + cutServerToken + R"(","expiresAt":"2030-01-01T00:00:00Z"})";
+    const std::string grant = R"({"id_token":")" + cutIdToken + R"(","refresh_token":"1//cut-refresh"})";
+    const struct {
+        std::function<void()> script;
+        std::string kind;
+    } failures[] = {
+        {[&] {
+             company.script("POST", "/api/v1/auth/google",
+                            HttpResponse::cutOff(200, exchange, exchange.find(cutServerToken) + 20));
+         },
+         "NetworkError"},
+        {[&] { idp.scriptToken(HttpResponse::cutOff(200, grant, grant.find(cutIdToken) + 20)); }, "command"},
+        {[&] {
+             company.script("POST", "/api/v1/auth/google",
+                            HttpResponse::json(200, R"({"token":")" + unfinishedToken));
+         },
+         "JsonError"},
+    };
+    const std::size_t browsersBefore = browser.opened.size();
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.kind);
+        // Once for a call of its own, twice for a sign-in status (its check, then its login).
+        for (int i = 0; i < 3; ++i) {
+            failure.script();
+        }
+        auto call = test::start(makeService()->ensureToken());
+        waitDone(call);
+        EXPECT_FALSE(call->value);
+        EXPECT_EQ(call->kind, failure.kind) << call->failure;
+        SignInStatus status(makeService(), true);
+        ASSERT_TRUE(test::waitUntil([&] { return status.loggedIn() == false; }, 20000));
+        EXPECT_FALSE(test::await(status.login(), 20000));
+        ASSERT_TRUE(status.error());
+        for (const std::string& text :
+             {cutServerToken.substr(0, 12), cutIdToken.substr(0, 12), unfinishedToken.substr(0, 12)}) {
+            EXPECT_EQ(call->failure.find(text), std::string::npos) << call->failure;
+            EXPECT_EQ(status.error()->find(text), std::string::npos) << *status.error();
+        }
+    }
+    EXPECT_EQ(browser.opened.size(), browsersBefore) << "a failed silent refresh opens no browser";
+    shellLog()->flush();
+    uiLog()->flush();
+
     std::ifstream in(std::filesystem::path(logDir.path().toStdString()) / kLogFileName);
     std::stringstream text;
     text << in.rdbuf();
@@ -444,7 +494,9 @@ TEST_F(SignIn, NoSecretReachesTheLog) {
     secrets.insert(secrets.end(), idp.issuedIdTokens.begin(), idp.issuedIdTokens.end());
     secrets.insert(secrets.end(), idp.issuedRefreshTokens.begin(), idp.issuedRefreshTokens.end());
     secrets.insert(secrets.end(), company.issuedTokens.begin(), company.issuedTokens.end());
-    ASSERT_GE(secrets.size(), 7u);
+    secrets.insert(secrets.end(),
+                   {cutServerToken.substr(0, 12), cutIdToken.substr(0, 12), unfinishedToken.substr(0, 12)});
+    ASSERT_GE(secrets.size(), 10u);
     for (const auto& secret : secrets) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }

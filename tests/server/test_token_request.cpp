@@ -105,6 +105,20 @@ TEST_F(TokenRequest, BodyThatIsNotUtf8Fails) {
     EXPECT_FALSE(call->failure.empty());
 }
 
+// An answer that ends before its announced length is no answer: its part goes nowhere.
+TEST_F(TokenRequest, ACutOffAnswerFailsWithoutItsText) {
+    const std::string body = R"({"id_token":"eyJ-cut-id-token","refresh_token":"1//cut-refresh"})";
+    for (const std::size_t sent : {std::size_t{0}, body.find("eyJ") + 10, body.size() - 1}) {
+        SCOPED_TRACE(sent);
+        endpoint.answer = HttpResponse::cutOff(200, body, sent);
+        auto call = post(endpoint.baseUrl() + "/token", Json::object());
+        waitDone(call);
+        EXPECT_FALSE(call->value) << *call->value;
+        EXPECT_EQ(call->kind, "command");
+        EXPECT_EQ(call->failure.find("cut-"), std::string::npos) << call->failure;
+    }
+}
+
 // Codes and secrets travel only over https; plain http is allowed to the loop-back interface.
 TEST_F(TokenRequest, OnlyHttpsOrLoopbackEndpointsAreUsed) {
     const std::pair<const char*, bool> cases[] = {
@@ -121,7 +135,7 @@ TEST_F(TokenRequest, OnlyHttpsOrLoopbackEndpointsAreUsed) {
     };
     for (const auto& [url, allowed] : cases) {
         SCOPED_TRACE(url);
-        EXPECT_EQ(tokenUrlAllowed(url), allowed);
+        EXPECT_EQ(secureUrl(url), allowed);
     }
     auto call = post("http://oauth2.googleapis.com/token", Json{{"client_secret", "s"}});
     waitDone(call);

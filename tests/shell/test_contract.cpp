@@ -206,3 +206,78 @@ TEST(CommandSurface, OneAnswerPerCallResultOrFailureText) {
     EXPECT_EQ(failureOf(surface, "state_file_read", Json::object()), "Permission denied");
     EXPECT_EQ(failureOf(surface, "open_log", nullptr), "no log directory");
 }
+
+// The whole contract between the shell and the pages, written out once: every command with its
+// arguments and their types, every event, nothing more. A command or event added, renamed or
+// retyped in the code changes what the other side must speak, so it has to change here too.
+TEST(Contract, TheCommandAndEventTablesAreTheWholeContract) {
+    const std::vector<std::pair<std::string, std::string>> commands = {
+        {"show_panel", ""},
+        {"hide_panel", ""},
+        {"show_finish", ""},
+        {"hide_finish", ""},
+        {"show_send", ""},
+        {"hide_send", ""},
+        {"show_add", ""},
+        {"hide_add", ""},
+        {"show_settings", ""},
+        {"hide_settings", ""},
+        {"show_update", ""},
+        {"hide_update", ""},
+        {"show_main", ""},
+        {"monitor_work_area", "x:int32 y:int32"},
+        {"primary_work_area", ""},
+        {"open_request", "tno:text"},
+        {"is_url_scheme_registered", ""},
+        {"register_url_scheme", ""},
+        {"open_external", "url:text"},
+        {"open_log", ""},
+        {"show_error_dialog", "title:text message:text"},
+        {"quit_app", ""},
+        {"state_file_read", ""},
+        {"state_file_write", "json:text"},
+        {"state_file_saved_at", ""}, // ours: when the state file was written, for the load's choice
+        {"oauth_listen", ""},
+        {"oauth_redirect", "port:uint16"},
+        {"oauth_cancel", "port:uint16"},
+        {"oauth_token_request", "tokenUrl:text form:texts"},
+        {"secret_get", "key:text"},
+        {"secret_set", "key:text value:text"},
+        {"secret_delete", "key:text"},
+    };
+    const auto typeName = [](ArgType type) {
+        switch (type) {
+        case ArgType::Text:
+            return "text";
+        case ArgType::Int32:
+            return "int32";
+        case ArgType::UInt16:
+            return "uint16";
+        case ArgType::Object:
+            return "object";
+        case ArgType::TextObject:
+            return "texts";
+        }
+        return "?";
+    };
+    std::vector<std::pair<std::string, std::string>> table;
+    for (const CommandSpec& spec : commandTable()) {
+        std::string args;
+        for (const ArgSpec& arg : spec.args) {
+            args += (args.empty() ? "" : " ") + arg.name + ":" + typeName(arg.type);
+        }
+        table.emplace_back(spec.name, args);
+    }
+    EXPECT_EQ(table, commands);
+
+    const std::vector<std::string> events = {
+        "cs:state",           "cs:action",          "cs:request",          "cs:refresh-names", "cs:settings",
+        "cs:overlay-reapply", "cs:reset-positions", "cs:displays-changed", "idle-secs",        "away-secs",
+        "open-add",           "open-send",          "open-finish",
+    };
+    std::vector<std::string> names;
+    for (const EventSpec& spec : eventTable()) {
+        names.emplace_back(spec.name);
+    }
+    EXPECT_EQ(names, events);
+}

@@ -67,6 +67,34 @@ TEST(Config, BuildValuesUnlessTheEnvironmentSaysOtherwise) {
     EXPECT_NE(summary.find("http://127.0.0.1:5080"), std::string::npos);
 }
 
+// The server's address carries every token: https, or plain http to this machine only. Anything
+// else is refused and the program runs on the sample data.
+TEST(Config, TheServerAddressIsRefusedUnlessTokensAreSafeOnTheWay) {
+    const struct {
+        const char* given;
+        const char* used;
+        const char* refused;
+    } cases[] = {
+        {"https://brix.firma.cz/", "https://brix.firma.cz/", ""},
+        {"HTTPS://brix.firma.cz", "HTTPS://brix.firma.cz", ""},
+        {"http://127.0.0.1:5080", "http://127.0.0.1:5080", ""},
+        {"http://localhost:5080/", "http://localhost:5080/", ""},
+        {"http://[::1]:5080", "http://[::1]:5080", ""},
+        {"http://brix.firma.cz", "", "http://brix.firma.cz"},
+        {"http://127.0.0.1.evil.test", "", "http://127.0.0.1.evil.test"},
+        {"ftp://127.0.0.1", "", "ftp://127.0.0.1"},
+        {"brix.firma.cz", "", "brix.firma.cz"},
+        {"", "", ""},
+        {"///", "///", ""}, // no address at all, as an empty one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const Config config = Config::fromLookup(lookupIn({{"CHRONAR_API_BASE_URL", c.given}}));
+        EXPECT_EQ(config.apiBaseUrl, c.used);
+        EXPECT_EQ(config.refusedApiBaseUrl, c.refused);
+    }
+}
+
 #ifndef Q_OS_MACOS
 TEST(Paths, FollowXdgWithHomeFallback) {
     struct Case {

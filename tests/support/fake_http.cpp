@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -162,7 +163,9 @@ void FakeHttpServer::onReadable(QTcpSocket* socket) {
         out += "Content-Length: " + QByteArray::number(static_cast<qsizetype>(response.body.size())) + "\r\n";
     }
     out += "Connection: close\r\n\r\n";
-    out += QByteArray::fromStdString(response.body);
+    out += QByteArray::fromStdString(
+        response.cutAfter ? response.body.substr(0, std::min(*response.cutAfter, response.body.size()))
+                          : response.body);
 
     QPointer<QTcpSocket> guard(socket);
     auto send = [guard, out] {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,9 +44,16 @@ struct HttpResponse {
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
     int delayMs = 0;
+    // The body is announced whole, but the connection closes after this many of its bytes.
+    std::optional<std::size_t> cutAfter;
 
     static HttpResponse json(int status, const std::string& body) { return {status, body}; }
     static HttpResponse empty(int status) { return {status, {}, {}}; }
+    static HttpResponse cutOff(int status, const std::string& body, std::size_t sent) {
+        HttpResponse r{status, body};
+        r.cutAfter = sent;
+        return r;
+    }
     static HttpResponse redirect(const std::string& location) {
         HttpResponse r{302, {}, {}};
         r.headers.emplace_back("Location", location);

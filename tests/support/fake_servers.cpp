@@ -126,8 +126,12 @@ HttpResponse FakeCompanyServer::signIn(const HttpRequest& request) {
             : QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + tokenLifetimeMs, Qt::UTC)
                   .toString(Qt::ISODateWithMs)
                   .toStdString();
-    return HttpResponse::json(200,
-                              FakeJson{{"token", token}, {"expiresAt", expiresAt}, {"user", user}}.dump());
+    HttpResponse answer =
+        HttpResponse::json(200, FakeJson{{"token", token}, {"expiresAt", expiresAt}, {"user", user}}.dump());
+    if (cutSignInAnswers) {
+        answer.cutAfter = answer.body.find(token) + token.size();
+    }
+    return answer;
 }
 
 HttpResponse FakeCompanyServer::handle(const HttpRequest& request) {

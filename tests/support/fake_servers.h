@@ -56,6 +56,8 @@ public:
     // The sign-in answer: the token lives this long (ms from now), or expiresAt is given verbatim.
     std::int64_t tokenLifetimeMs = 3600 * 1000;
     std::string expiresAtOverride;
+    // While set, every sign-in answer breaks off right after the token it carries (announced whole).
+    bool cutSignInAnswers = false;
     FakeJson user = {
         {"firstName", "Jana"}, {"lastName", "Nováková"}, {"shortName", "JNO"}, {"email", "jana@firma.test"}};
 
