@@ -224,7 +224,7 @@ TEST(LedgerRun, StartsFromTheNewestGoodCopyAndKeepsTheBackupGood) {
 
 namespace {
 
-enum class Place { CutInHalf, Zeroed, Locked, FolderIsAFile };
+enum class Place { CutInHalf, Zeroed, Locked, LockedForAMoment, FolderIsAFile };
 
 // Another program holding a store's file locked while it lives.
 class StoreLock {
@@ -259,8 +259,9 @@ private:
 } // namespace
 
 // The real program starts whatever happened to its store or its data folder, loads the best copy
-// left, says so once, and goes on saving: a damaged store is set aside for a fresh one, a locked
-// one is left alone and written again once it is released.
+// left, says so once, and goes on saving: a damaged store is set aside for a fresh one; a locked one
+// is waited for a while, then left alone (its main entry kept aside, unread) and written again once
+// it is released.
 TEST(LedgerRun, StartsThroughADamagedOrLockedStoreOrDataFolder) {
     const std::string recovered =
         "[warning] Chronar — obnova dat: Uložená data se nepodařilo načíst z hlavního "
@@ -276,10 +277,13 @@ TEST(LedgerRun, StartsThroughADamagedOrLockedStoreOrDataFolder) {
         bool withFile;
         std::string notice;
         double heldAtLeast; // what the store holds after the program quit (0: nothing loaded)
+        double heldBelow = 1e9;
     } cases[] = {
         {"store cut at half its length", Place::CutInHalf, true, recovered, 3625},
         {"store overwritten with zeros, no state file", Place::Zeroed, false, lost, 0},
         {"store locked by another program", Place::Locked, true, recovered, 3625},
+        // Released within the wait: the main entry loads, though the file holds more.
+        {"store locked for a moment", Place::LockedForAMoment, true, "", 3601, 3625},
         {"data folder replaced by a file", Place::FolderIsAFile, false, lost, 0},
     };
     for (const auto& c : cases) {
@@ -303,6 +307,7 @@ TEST(LedgerRun, StartsThroughADamagedOrLockedStoreOrDataFolder) {
             test::writeFile(storeFile, std::string(bytes.size(), '\0'));
             break;
         case Place::Locked:
+        case Place::LockedForAMoment:
             lock.emplace(storeFile);
             ASSERT_TRUE(lock->locked());
             break;
@@ -318,9 +323,15 @@ TEST(LedgerRun, StartsThroughADamagedOrLockedStoreOrDataFolder) {
             c.place == Place::FolderIsAFile ? std::vector<std::string>{} : test::fileNames(dataDir);
 
         ASSERT_TRUE(chronar.start()) << chronar.log();
-        EXPECT_TRUE(test::waitUntil([&] { return chronar.log().find(c.notice) != std::string::npos; }))
+        if (c.place == Place::LockedForAMoment) {
+            test::waitUntil([] { return false; }, 1000);
+            lock->release();
+            // The start tries the store again four times a second.
+            test::waitUntil([] { return false; }, 2000);
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return chronar.log().find(c.notice) != std::string::npos; }, 20000))
             << chronar.log();
-        if (lock) {
+        if (c.place == Place::Locked) {
             EXPECT_EQ(test::fileNames(dataDir), namesBefore) << "a locked store is not set aside";
             lock->release();
         }
@@ -332,7 +343,7 @@ TEST(LedgerRun, StartsThroughADamagedOrLockedStoreOrDataFolder) {
              at = log.find("Chronar — obnova dat", at + 1)) {
             ++notices;
         }
-        EXPECT_EQ(notices, 1u) << log;
+        EXPECT_EQ(notices, c.notice.empty() ? 0u : 1u) << log;
 
         if (c.place == Place::FolderIsAFile) {
             EXPECT_EQ(test::readFile(dataDir), "not a folder");
@@ -346,7 +357,7 @@ TEST(LedgerRun, StartsThroughADamagedOrLockedStoreOrDataFolder) {
                 aside.push_back(name);
             }
         }
-        if (c.place == Place::Locked) {
+        if (c.place == Place::Locked || c.place == Place::LockedForAMoment) {
             EXPECT_TRUE(aside.empty());
         } else {
             ASSERT_EQ(aside.size(), 1u) << ::testing::PrintToString(test::fileNames(dataDir));
@@ -362,13 +373,21 @@ TEST(LedgerRun, StartsThroughADamagedOrLockedStoreOrDataFolder) {
         if (c.heldAtLeast > 0) {
             ASSERT_EQ(saved.requests.size(), 1u) << main.value;
             EXPECT_GE(saved.requests[0].held, c.heldAtLeast) << "the state file's seconds are all there";
+            EXPECT_LT(saved.requests[0].held, c.heldBelow) << "the main entry was loaded";
         } else {
             EXPECT_TRUE(saved.requests.empty()) << main.value;
         }
         // Only a good state ever reaches the backup: the locked store's previous main entry.
         const StoreRead backup = store.get(kStateBackupKey);
-        if (c.place == Place::Locked) {
+        if (c.place == Place::Locked || c.place == Place::LockedForAMoment) {
             EXPECT_EQ(backup.value, mainText);
+            // Held past the wait, the main entry was never read: the first save kept it aside.
+            const StoreRead unread = store.get(kStateUnreadKey);
+            if (c.place == Place::Locked) {
+                EXPECT_EQ(unread.value, mainText);
+            } else {
+                EXPECT_EQ(unread.status, StoreRead::Status::Absent);
+            }
         } else {
             EXPECT_EQ(backup.status, StoreRead::Status::Absent);
         }
