@@ -207,6 +207,16 @@ void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMe
     if (mainIsOurs && *memory->written == digest && memory->writtenSize == jsonText.size()) {
         // Nothing changed since the last save (a ledger at rest is still saved every 10 s).
         written = true;
+    } else if (mainIsOurs) {
+        // The main entry is the good state this owner wrote last, and differs from the new one: it
+        // becomes the backup inside the store, in the save's transaction, and its megabytes never come
+        // back into the process.
+        std::vector<LocalStore::Change> changes;
+        changes.emplace_back(kStateKey, std::move(jsonText));
+        changes.emplace_back(kStateSavedAtKey, std::to_string(systemNowMs()));
+        written =
+            store.write({{kStateBackupKey, kStateKey}, {kStateBackupSavedAtKey, kStateSavedAtKey}}, changes);
+        jsonText = std::move(*changes[0].second);
     } else if (auto current = store.get(kStateKey); current.ok() && current.value == jsonText) {
         // The store holds this text already, with the time it was written.
         written = true;

@@ -288,25 +288,53 @@ bool LocalStore::remove(const std::string& key) {
 }
 
 bool LocalStore::write(const std::vector<Change>& changes) {
+    return write({}, changes);
+}
+
+bool LocalStore::write(const std::vector<Copy>& copies, const std::vector<Change>& changes) {
     if (!ready()) {
         return false;
     }
     ++writes_;
-    auto failure = writeOnce(changes);
-    // Damage found while writing: the changes go to the fresh store in its place.
+    auto failure = writeOnce(copies, changes);
+    // Damage found while writing: the changes go to the fresh store in its place (the copies' sources
+    // went with the damaged file).
     if (failure && failure->damage && moveAside(failure->text) && ready()) {
-        failure = writeOnce(changes);
+        failure = writeOnce({}, changes);
     }
     return finishWrite(failure);
 }
 
-std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Change>& changes) {
+std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Copy>& copies,
+                                                         const std::vector<Change>& changes) {
     auto db = QSqlDatabase::database(connectionName_, false);
     if (!db.transaction()) {
         return failureOf(db.lastError());
     }
     std::optional<Failure> failure;
-    {
+    if (!copies.empty()) {
+        QSqlQuery clear(db);
+        QSqlQuery copy(db);
+        if (!clear.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"))) {
+            failure = failureOf(clear.lastError());
+        } else if (!copy.prepare(
+                       QStringLiteral("INSERT INTO kv(key, value) SELECT ?, value FROM kv WHERE key = ?"))) {
+            failure = failureOf(copy.lastError());
+        }
+        for (std::size_t i = 0; !failure && i < copies.size(); ++i) {
+            clear.bindValue(0, QString::fromStdString(copies[i].to));
+            copy.bindValue(0, QString::fromStdString(copies[i].to));
+            copy.bindValue(1, QString::fromStdString(copies[i].from));
+            if (!clear.exec()) {
+                failure = failureOf(clear.lastError());
+            } else if (!copy.exec()) {
+                failure = failureOf(copy.lastError());
+            }
+        }
+        clear.finish();
+        copy.finish();
+    }
+    if (!failure) {
         QSqlQuery set(db);
         QSqlQuery remove(db);
         // The value goes in as its bytes, cast to text in the database's UTF-8: no copy on the way

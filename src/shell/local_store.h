@@ -54,6 +54,13 @@ public:
     // made or none is.
     using Change = std::pair<std::string, std::optional<std::string>>;
     bool write(const std::vector<Change>& changes);
+    // The same, after copying entries inside the store first: each copy gives `to` the value `from`
+    // has (or removes `to` when `from` has none), without the value coming into the process.
+    struct Copy {
+        std::string to;
+        std::string from;
+    };
+    bool write(const std::vector<Copy>& copies, const std::vector<Change>& changes);
 
     // What has been written to the file: equal versions mean nothing wrote to it in between, neither
     // through this store nor through another connection (another process, another store object on
@@ -86,7 +93,7 @@ private:
     // not be moved (the store keeps failing then).
     bool moveAside(const std::string& problem);
     bool finishWrite(const std::optional<Failure>& failure);
-    std::optional<Failure> writeOnce(const std::vector<Change>& changes);
+    std::optional<Failure> writeOnce(const std::vector<Copy>& copies, const std::vector<Change>& changes);
 
     std::filesystem::path file_;
     QString connectionName_;

@@ -291,6 +291,17 @@ TEST_F(LocalStoreTest, WriteMakesEveryChangeOrNone) {
     // And the store goes on working.
     EXPECT_TRUE(store.write({{"a", "12"}}));
     EXPECT_EQ(store.get("a").value, "12");
+
+    // Copies inside the store come first, in the same transaction: "b" takes what "a" held before
+    // the change, and a copy of nothing removes its target.
+    ASSERT_TRUE(store.set("d", "4"));
+    EXPECT_TRUE(store.write({{"b", "a"}, {"d", "none"}}, {{"a", "13"}}));
+    EXPECT_EQ(store.get("a").value, "13");
+    EXPECT_EQ(store.get("b").value, "12");
+    EXPECT_EQ(store.get("d").status, Status::Absent);
+    EXPECT_FALSE(store.write({{"c", "a"}}, {{"a", "14"}, {"z", "1"}}));
+    EXPECT_EQ(store.get("a").value, "13");
+    EXPECT_EQ(store.get("c").value, "3") << "the copy was undone with the failed change";
 }
 
 // The version moves with every write through the store and every commit of another connection,
