@@ -313,26 +313,48 @@ std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Copy>
     }
     std::optional<Failure> failure;
     if (!copies.empty()) {
+        // An update in place where the target exists (as after the first save); an insert that reads
+        // the table it writes makes SQLite copy the value through a temporary table first.
+        QSqlQuery update(db);
+        QSqlQuery insert(db);
         QSqlQuery clear(db);
-        QSqlQuery copy(db);
-        if (!clear.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"))) {
+        if (!update.prepare(QStringLiteral("UPDATE kv SET value = (SELECT value FROM kv WHERE key = ?) "
+                                           "WHERE key = ? AND EXISTS (SELECT 1 FROM kv WHERE key = ?)"))) {
+            failure = failureOf(update.lastError());
+        } else if (!insert.prepare(
+                       QStringLiteral("INSERT OR IGNORE INTO kv(key, value) SELECT ?, value FROM kv "
+                                      "WHERE key = ?"))) {
+            failure = failureOf(insert.lastError());
+        } else if (!clear.prepare(QStringLiteral("DELETE FROM kv WHERE key = ? AND NOT EXISTS "
+                                                 "(SELECT 1 FROM kv WHERE key = ?)"))) {
             failure = failureOf(clear.lastError());
-        } else if (!copy.prepare(
-                       QStringLiteral("INSERT INTO kv(key, value) SELECT ?, value FROM kv WHERE key = ?"))) {
-            failure = failureOf(copy.lastError());
         }
         for (std::size_t i = 0; !failure && i < copies.size(); ++i) {
-            clear.bindValue(0, QString::fromStdString(copies[i].to));
-            copy.bindValue(0, QString::fromStdString(copies[i].to));
-            copy.bindValue(1, QString::fromStdString(copies[i].from));
-            if (!clear.exec()) {
+            const QString to = QString::fromStdString(copies[i].to);
+            const QString from = QString::fromStdString(copies[i].from);
+            update.bindValue(0, from);
+            update.bindValue(1, to);
+            update.bindValue(2, from);
+            if (!update.exec()) {
+                failure = failureOf(update.lastError());
+                break;
+            }
+            if (update.numRowsAffected() > 0) {
+                continue;
+            }
+            insert.bindValue(0, to);
+            insert.bindValue(1, from);
+            clear.bindValue(0, to);
+            clear.bindValue(1, from);
+            if (!insert.exec()) {
+                failure = failureOf(insert.lastError());
+            } else if (!clear.exec()) {
                 failure = failureOf(clear.lastError());
-            } else if (!copy.exec()) {
-                failure = failureOf(copy.lastError());
             }
         }
+        update.finish();
+        insert.finish();
         clear.finish();
-        copy.finish();
     }
     if (!failure) {
         QSqlQuery set(db);
