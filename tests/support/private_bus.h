@@ -6,19 +6,27 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace chronar::test {
 
 class PrivateBus {
 public:
-    PrivateBus() {
+    PrivateBus() : PrivateBus(QProcessEnvironment::systemEnvironment()) {}
+
+    // `environment` is the daemon's, and so that of the services it starts on demand (a keyring,
+    // the accessibility bus): see environmentIn.
+    explicit PrivateBus(const QProcessEnvironment& environment) {
+        daemon_.setProcessEnvironment(environment);
         daemon_.setProgram(QStringLiteral("dbus-daemon"));
         daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
                               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
@@ -57,6 +65,24 @@ public:
 
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // This process's environment with the home, runtime, data, config and cache folders inside
+    // `folder` (made here): services started on demand keep their files there, never in the user's
+    // home, where a keyring left behind would prompt every later run.
+    static QProcessEnvironment environmentIn(const QString& folder) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, sub] :
+             {std::pair{"HOME", "home"}, std::pair{"XDG_RUNTIME_DIR", "runtime"},
+              std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CONFIG_HOME", "config"},
+              std::pair{"XDG_CACHE_HOME", "cache"}}) {
+            const QString path = folder + QLatin1Char('/') + QLatin1String(sub);
+            QDir().mkpath(path);
+            QFile::setPermissions(path,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            env.insert(QLatin1String(name), path);
+        }
+        return env;
+    }
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
