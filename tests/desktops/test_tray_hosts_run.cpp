@@ -286,10 +286,9 @@ TEST(TrayHosts, TheIconSitsInAnXEmbedTrayAndItsMenuActs) {
     ASSERT_TRUE(chronar.start()) << chronar.log();
     EXPECT_NE(chronar.log().find(kNoTrayWarning), std::string::npos) << "no tray yet:\n" << chronar.log();
 
-    // Bottom right, dark, so that the amber icon stands out.
+    // At the bottom right, away from the strip: a panel of its own, as a dock.
     ASSERT_TRUE(display.startClient("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                               "--width", "160", "--height", "32", "--transparent", "false",
-                                               "--tint", "0x202020", "--SetDockType", "true"}));
+                                               "--width", "160", "--height", "32", "--SetDockType", "true"}));
     std::optional<QString> tray;
     ASSERT_TRUE(test::waitUntil([&] { return (tray = trayWindow(display)).has_value(); }, 10000))
         << "trayer shows no tray";
