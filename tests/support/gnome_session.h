@@ -7,6 +7,7 @@
 
 #include "support/private_bus.h"
 #include "support/qt_wait.h"
+#include "support/run_program.h"
 
 #include <QByteArray>
 #include <QDBusArgument>
@@ -177,19 +178,7 @@ public:
     // Runs a program in this session to its end; its standard output, or nothing when it failed.
     std::optional<QByteArray> run(const QString& program, const QStringList& arguments,
                                   int timeoutMs = 10000) const {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        p.start(program, arguments);
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished(2000);
-            return std::nullopt;
-        }
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            return std::nullopt;
-        }
-        return p.readAllStandardOutput();
+        return runToEnd(environment(), program, arguments, timeoutMs);
     }
 
     // How long the compositor has seen no input, as mutter itself counts it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/no_session_bus.h"
+#include "support/run_program.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -81,19 +82,7 @@ public:
     // Runs an X client on this display to its end; its standard output, or nothing when it failed.
     std::optional<QByteArray> run(const QString& program, const QStringList& arguments,
                                   int timeoutMs = 10000) const {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        p.start(program, arguments);
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished(2000);
-            return std::nullopt;
-        }
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            return std::nullopt;
-        }
-        return p.readAllStandardOutput();
+        return runToEnd(environment(), program, arguments, timeoutMs);
     }
 
     // Starts a program that stays on this display until the display goes (a compositor, a tray
