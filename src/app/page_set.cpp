@@ -58,11 +58,12 @@ std::vector<Page*> createPageSet(Shell& shell) {
         services.push_back(server);
     }
     // The overlays (strip, hotspot, panel, alert) get their views at once: they place themselves
-    // from the start. The dialogs and the main window, hidden until asked for, get theirs a moment
-    // after the event loop runs (time enough for the strip to be mapped, exposed and painted first;
-    // a zero delay would build them before the loop ever sends the strip out), or when shown before
-    // that. Their pages run from the start; a view reads its page's state when it is made. The
-    // window owns its view.
+    // from the start. The dialogs' views, hidden until asked for and waiting for the events that open
+    // them, come a moment after the event loop runs (time enough for the strip to be mapped, exposed
+    // and painted first; a zero delay would build them before the loop ever sends the strip out), or
+    // when shown before that. The views that wait for a person (the main window, the settings) are
+    // made when their window is first shown; a stand-in answers for them until then. Every page runs
+    // from the start; a view reads its page's state when it is made. The window owns its view.
     auto makeView = [](Page* page, ServerServices* server) {
         ViewContext context = makeViewContext(*page, server);
         std::unique_ptr<QWidget> view = createView(context);
@@ -84,10 +85,25 @@ std::vector<Page*> createPageSet(Shell& shell) {
         const WindowConfig& config = window->config();
         if (config.visibleAtStart || !config.focused) {
             window->host(makeView(page, services[i]));
-        } else {
-            window->hostLater([makeView, page = QPointer<Page>(page), server = services[i]] {
-                return page ? makeView(page, server) : nullptr;
-            });
+            continue;
+        }
+        ViewContext context = makeViewContext(*page, services[i]);
+        const bool whenShown = viewMadeWhenShown(context);
+        QPointer<QObject> standIn;
+        if (whenShown) {
+            if (std::unique_ptr<QObject> made = createStandIn(context)) {
+                standIn = made.release();
+                standIn->setParent(window);
+            }
+        }
+        window->hostLater([makeView, page = QPointer<Page>(page), server = services[i], standIn] {
+            if (standIn) {
+                // Later: it may be what shows the window.
+                standIn->deleteLater();
+            }
+            return page ? makeView(page, server) : nullptr;
+        });
+        if (!whenShown) {
             later.emplace_back(window);
         }
     }

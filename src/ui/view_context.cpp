@@ -11,9 +11,21 @@ namespace chronar {
 
 namespace {
 
-std::map<std::string, ViewFactory>& viewFactories() {
-    static std::map<std::string, ViewFactory> factories;
+struct Registration {
+    ViewFactory make;
+    ViewMaking making = ViewMaking::AtStart;
+    StandInFactory standIn;
+};
+
+std::map<std::string, Registration>& viewFactories() {
+    static std::map<std::string, Registration> factories;
     return factories;
+}
+
+const Registration* registrationOf(const ViewContext& context) {
+    const auto& factories = viewFactories();
+    const auto it = factories.find(context.page.viewName());
+    return it == factories.end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -239,23 +251,33 @@ ViewContext makeViewContext(Page& page, ServerServices* server) {
     return ViewContext{page, server, ViewWindow(&page, page.win().value_or(""))};
 }
 
-void registerView(const std::string& viewName, ViewFactory factory) {
-    viewFactories()[viewName] = std::move(factory);
+void registerView(const std::string& viewName, ViewFactory factory, ViewMaking making,
+                  StandInFactory standIn) {
+    viewFactories()[viewName] = Registration{std::move(factory), making, std::move(standIn)};
 }
 
 std::unique_ptr<QWidget> createView(ViewContext& context) {
     const std::string& name = context.page.viewName();
-    auto& factories = viewFactories();
-    const auto it = factories.find(name);
-    if (it == factories.end() || !it->second) {
+    const Registration* registration = registrationOf(context);
+    if (!registration || !registration->make) {
         uiLog()->error("window {}: no view is registered for \"{}\"", context.window.label(), name);
         return nullptr;
     }
-    std::unique_ptr<QWidget> view = it->second(context);
+    std::unique_ptr<QWidget> view = registration->make(context);
     if (view) {
         view->setObjectName(QString::fromStdString(name));
     }
     return view;
+}
+
+bool viewMadeWhenShown(const ViewContext& context) {
+    const Registration* registration = registrationOf(context);
+    return registration && registration->making == ViewMaking::WhenShown;
+}
+
+std::unique_ptr<QObject> createStandIn(ViewContext& context) {
+    const Registration* registration = registrationOf(context);
+    return registration && registration->standIn ? registration->standIn(context) : nullptr;
 }
 
 } // namespace chronar

@@ -108,9 +108,21 @@ ViewContext makeViewContext(Page& page, ServerServices* server = nullptr);
 
 // The views by name, as they are registered.
 using ViewFactory = std::function<std::unique_ptr<QWidget>(ViewContext& context)>;
-void registerView(const std::string& viewName, ViewFactory factory);
+// What answers for a view that is not made yet: the events that would show its window or change what
+// it will show (null: nothing needs answering).
+using StandInFactory = std::function<std::unique_ptr<QObject>(ViewContext& context)>;
+enum class ViewMaking {
+    AtStart,   // made as the program starts, hidden or not (views that wait for events of their own)
+    WhenShown, // made when its window is first shown; its stand-in, if any, runs until then
+};
+void registerView(const std::string& viewName, ViewFactory factory, ViewMaking making = ViewMaking::AtStart,
+                  StandInFactory standIn = {});
 // The view of the context's page, made by its registered factory. A view name without a factory
 // is logged as an error and gives no view.
 std::unique_ptr<QWidget> createView(ViewContext& context);
+// Whether the context's page's view waits for its window to be shown.
+bool viewMadeWhenShown(const ViewContext& context);
+// The stand-in of the context's page's view; null when it has none.
+std::unique_ptr<QObject> createStandIn(ViewContext& context);
 
 } // namespace chronar

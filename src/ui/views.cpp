@@ -23,8 +23,9 @@ void registerViews() {
     registerView("add", makeAddView);
     registerView("send", makeSendView);
     registerView("finish", makeFinishView);
-    registerView("main", makeMainView);
-    registerView("settings", makeSettingsView);
+    // The main window and the settings wait for a person to open them.
+    registerView("main", makeMainView, ViewMaking::WhenShown, makeMainStandIn);
+    registerView("settings", makeSettingsView, ViewMaking::WhenShown);
     registerView("update", [](ViewContext& context) { return makeUpdateView(context); });
     registerView("preview", [](ViewContext& context) -> std::unique_ptr<QWidget> {
         auto desk = std::make_unique<DeskView>(context);

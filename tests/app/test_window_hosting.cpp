@@ -1,11 +1,17 @@
 #include "app/page_set.h"
+#include "core/json.h"
 #include "shell/app.h"
+#include "shell/events.h"
+#include "shell/local_store.h"
 #include "shell/window_set.h"
 #include "support/qt_wait.h"
+#include "ui/main/main_content.h"
 #include "ui/views.h"
 #include "ui/widgets/theme_apply.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -16,9 +22,18 @@
 using namespace chronar;
 namespace fs = std::filesystem;
 
+namespace {
+
+// The windows whose views wait until a person opens them.
+bool madeWhenShown(const std::string& label) {
+    return label == "main" || label == "settings";
+}
+
+} // namespace
+
 // Each window with a registered view shows it, dressed in its page's theme: the overlays at once,
-// the dialogs and the main window shortly after the event loop starts. The views go with their windows,
-// before the pages.
+// the dialogs shortly after the event loop starts, the main window and the settings when they are
+// first shown. The views go with their windows, before the pages.
 TEST(WindowHosting, EachWindowHostsItsPagesView) {
     registerViews();
     QTemporaryDir tmp;
@@ -33,8 +48,8 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
     shell.start(hooks);
 
     ASSERT_EQ(pages.size(), shell.windows().size());
-    // The overlays have their views before the event loop runs; the dialogs and the main window get
-    // theirs shortly after it starts.
+    // The overlays have their views before the event loop runs; the dialogs get theirs shortly after
+    // it starts.
     for (const auto& config : shell.windows()) {
         ShellWindow* window = shell.shellWindows()->window(config.label);
         ASSERT_NE(window, nullptr);
@@ -42,12 +57,26 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
     }
     ASSERT_TRUE(test::waitUntil([&] {
         for (const auto& config : shell.windows()) {
-            if (!shell.shellWindows()->window(config.label)->hostedView()) {
+            if (!madeWhenShown(config.label) && !shell.shellWindows()->window(config.label)->hostedView()) {
                 return false;
             }
         }
         return true;
     }));
+    // A while later, the main window and the settings still have none: nobody opened them.
+    (void)test::waitUntil([] { return false; }, 300);
+    for (const char* label : {"main", "settings"}) {
+        EXPECT_EQ(shell.shellWindows()->window(label)->hostedView(), nullptr) << label;
+    }
+    // Opened as the panel and the main window's menu open them: the view is there as the window shows.
+    for (const char* command : {"show_main", "show_settings"}) {
+        test::await(shell.commands().invoke(command));
+    }
+    for (const char* label : {"main", "settings"}) {
+        ShellWindow* window = shell.shellWindows()->window(label);
+        EXPECT_TRUE(window->isVisible()) << label;
+        EXPECT_NE(window->hostedView(), nullptr) << label;
+    }
     std::vector<QPointer<QWidget>> views;
     for (Page* page : pages) {
         SCOPED_TRACE(*page->win());
@@ -73,4 +102,42 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
     for (const auto& view : views) {
         EXPECT_TRUE(view.isNull()) << "the views go with their windows, before the pages";
     }
+}
+
+// The tray's reset of the windows' places, before anyone opened the main window: the kept place is
+// forgotten and the window shows centred at its first size, with its view.
+TEST(WindowHosting, AResetBeforeTheMainWindowWasOpenedShowsItAtItsFirstPlace) {
+    registerViews();
+    QTemporaryDir tmp;
+    const fs::path root = tmp.path().toStdString();
+    Shell shell({Config::fromLookup([](const char*) { return std::nullopt; }),
+                 [root] { return root / "data"; }, [root] { return root / "logs"; },
+                 [](const std::string&) {}, false});
+    StartHooks hooks;
+    hooks.createWindows = [](Shell& s) { s.createWindowSet(); };
+    hooks.createPages = [](Shell& s) { createPageSet(s); };
+    shell.start(hooks);
+    ASSERT_TRUE(shell.store().set(kMainGeometryKey, R"({"x":10,"y":20,"w":700,"h":500})"));
+    ShellWindow* main = shell.shellWindows()->window("main");
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->hostedView(), nullptr);
+
+    shell.bus().emit(events::kResetPositions);
+    ASSERT_TRUE(test::waitUntil([&] { return main->isVisible(); }));
+    EXPECT_NE(main->hostedView(), nullptr);
+    EXPECT_EQ(main->size(), QSize(kMainDefaultWidth, kMainDefaultHeight));
+    const QRect display = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_LE((main->frameGeometry().center() - display.center()).manhattanLength(), 2);
+    const StoreRead kept = shell.store().get(kMainGeometryKey);
+    EXPECT_TRUE(kept.ok());
+    // Gone, or the place it shows at now (the view keeps its window's place as it moves).
+    if (!kept.value.empty()) {
+        EXPECT_EQ(Json::parse(kept.value)["w"], kMainDefaultWidth) << kept.value;
+    }
+    // A second reset, now with the view made, does the same once more.
+    main->hide();
+    main->move(0, 0);
+    shell.bus().emit(events::kResetPositions);
+    ASSERT_TRUE(test::waitUntil([&] { return main->isVisible(); }));
+    EXPECT_LE((main->frameGeometry().center() - display.center()).manhattanLength(), 2);
 }

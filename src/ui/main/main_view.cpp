@@ -142,6 +142,25 @@ protected:
     }
 };
 
+// The window forgets its kept place and shows centred on its display, at its first size.
+void resetMainWindow(ViewWindow& window, LocalStore* store) {
+    if (store) {
+        store->remove(kMainGeometryKey);
+    }
+    window.setLogicalSize(QSize(kMainDefaultWidth, kMainDefaultHeight));
+    if (const auto display = window.displayOfWindow()) {
+        const WindowGeometry centred =
+            chronar::resetGeometry(display->size.width(), display->size.height(), display->scaleFactor);
+        window.setLogicalPosition(QPointF(centred.x, centred.y));
+    }
+    window.show();
+    window.focus();
+}
+
+struct MainStandIn : QObject {
+    EventBus::Subscription reset;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -996,21 +1015,24 @@ void MainView::saveGeometry() {
 }
 
 void MainView::resetGeometry() {
-    if (LocalStore* store = page_.store()) {
-        store->remove(kMainGeometryKey);
-    }
-    window_.setLogicalSize(QSize(kMainDefaultWidth, kMainDefaultHeight));
-    if (const auto display = window_.displayOfWindow()) {
-        const WindowGeometry centred =
-            chronar::resetGeometry(display->size.width(), display->size.height(), display->scaleFactor);
-        window_.setLogicalPosition(QPointF(centred.x, centred.y));
-    }
-    window_.show();
-    window_.focus();
+    resetMainWindow(window_, page_.store());
 }
 
 std::unique_ptr<QWidget> makeMainView(ViewContext& context) {
     return std::make_unique<MainView>(context);
+}
+
+std::unique_ptr<QObject> makeMainStandIn(ViewContext& context) {
+    auto standIn = std::make_unique<MainStandIn>();
+    if (EventBus* bus = context.page.bus()) {
+        standIn->reset =
+            bus->listen(events::kResetPositions,
+                        [window = context.window, store = context.page.store()](const Payload&) mutable {
+                            // Showing the window makes its view, which takes over from here on.
+                            resetMainWindow(window, store);
+                        });
+    }
+    return standIn;
 }
 
 } // namespace chronar

@@ -140,5 +140,8 @@ private:
 };
 
 std::unique_ptr<QWidget> makeMainView(ViewContext& context);
+// What answers for the main window's view until the window is first shown: the tray's reset of the
+// windows' places forgets the kept place and shows the window centred, at its first size.
+std::unique_ptr<QObject> makeMainStandIn(ViewContext& context);
 
 } // namespace chronar
