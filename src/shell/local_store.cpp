@@ -4,11 +4,15 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <atomic>
+#include <string_view>
+
+#include <sqlite3.h>
 
 namespace chronar {
 
@@ -69,11 +73,62 @@ fs::path asideName(const fs::path& file) {
     }
 }
 
+// The connection's own SQLite handle, or null.
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// A statement of the connection, finalised when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool prepared() const { return code_ == SQLITE_OK; }
+    void bindText(int index, std::string_view text) {
+        // Bound where it lies (the caller keeps it until the step): a long ledger is megabytes.
+        // A text that is empty still binds as text, not as NULL.
+        if (code_ == SQLITE_OK) {
+            code_ = sqlite3_bind_text64(statement_, index, text.empty() ? "" : text.data(), text.size(),
+                                        SQLITE_STATIC, SQLITE_UTF8);
+        }
+    }
+    // Runs it to its end and makes it ready to run again.
+    bool run() {
+        if (code_ == SQLITE_OK) {
+            const int stepped = sqlite3_step(statement_);
+            code_ = stepped == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+        }
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+        return code_ == SQLITE_OK;
+    }
+    int code() const { return code_; }
+    std::string errorText() const { return sqlite3_errmsg(db_); }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+    int code_;
+};
+
 } // namespace
 
 LocalStore::Failure LocalStore::failureOf(const QSqlError& error) {
-    const int code = primaryCode(error);
-    return {error.text().toStdString(), code == kSqliteCorrupt || code == kSqliteNotADatabase,
+    return failureOf(primaryCode(error), error.text().toStdString());
+}
+
+LocalStore::Failure LocalStore::failureOf(int code, std::string text) {
+    code &= 0xff;
+    return {std::move(text), code == kSqliteCorrupt || code == kSqliteNotADatabase,
             code == kSqliteBusy || code == kSqliteLocked};
 }
 
@@ -357,33 +412,33 @@ std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Copy>
         clear.finish();
     }
     if (!failure) {
-        QSqlQuery set(db);
-        QSqlQuery remove(db);
-        // The value goes in as its bytes, cast to text in the database's UTF-8: no copy on the way
-        // (a long ledger is megabytes) and no round trip through UTF-16, and what is stored is the
-        // same text as before.
-        if (!set.prepare(QStringLiteral("INSERT INTO kv(key, value) VALUES(?, CAST(? AS TEXT)) "
-                                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value"))) {
-            failure = failureOf(set.lastError());
-        } else if (!remove.prepare(QStringLiteral("DELETE FROM kv WHERE key = ?"))) {
-            failure = failureOf(remove.lastError());
-        }
-        for (std::size_t i = 0; !failure && i < changes.size(); ++i) {
-            const auto& [key, value] = changes[i];
-            QSqlQuery& q = value ? set : remove;
-            q.bindValue(0, QString::fromStdString(key));
-            if (value) {
-                // An empty value must not read as SQL NULL.
-                q.bindValue(1, value->empty() ? QByteArray("")
-                                              : QByteArray::fromRawData(
-                                                    value->data(), static_cast<qsizetype>(value->size())));
+        // The values go in as the UTF-8 text they are, bound where they lie: no copy on the way and
+        // no round trip through UTF-16 (the store's driver would bind bytes as a blob, and a cast to
+        // text in SQL copies the megabytes once more).
+        sqlite3* handle = handleOf(db);
+        if (!handle) {
+            failure = Failure{"the local store has no SQLite connection"};
+        } else {
+            Statement set(handle, "INSERT INTO kv(key, value) VALUES(?, ?) "
+                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+            Statement remove(handle, "DELETE FROM kv WHERE key = ?");
+            if (!set.prepared()) {
+                failure = failureOf(set.code(), set.errorText());
+            } else if (!remove.prepared()) {
+                failure = failureOf(remove.code(), remove.errorText());
             }
-            if (!q.exec()) {
-                failure = failureOf(q.lastError());
+            for (std::size_t i = 0; !failure && i < changes.size(); ++i) {
+                const auto& [key, value] = changes[i];
+                Statement& statement = value ? set : remove;
+                statement.bindText(1, key);
+                if (value) {
+                    statement.bindText(2, *value);
+                }
+                if (!statement.run()) {
+                    failure = failureOf(statement.code(), statement.errorText());
+                }
             }
         }
-        set.finish();
-        remove.finish();
     }
     if (!failure && !db.commit()) {
         failure = failureOf(db.lastError());

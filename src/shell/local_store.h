@@ -86,6 +86,7 @@ private:
         bool busy = false;   // another connection holds the file (SQLITE_BUSY, SQLITE_LOCKED)
     };
     static Failure failureOf(const QSqlError& error);
+    static Failure failureOf(int code, std::string text);
     bool ready();
     std::optional<Failure> open();
     void usePageSize(QSqlQuery& q);

@@ -129,9 +129,9 @@ TEST(WindowHosting, AResetBeforeTheMainWindowWasOpenedShowsItAtItsFirstPlace) {
     const QRect display = QGuiApplication::primaryScreen()->geometry();
     EXPECT_LE((main->frameGeometry().center() - display.center()).manhattanLength(), 2);
     const StoreRead kept = shell.store().get(kMainGeometryKey);
-    EXPECT_TRUE(kept.ok());
     // Gone, or the place it shows at now (the view keeps its window's place as it moves).
-    if (!kept.value.empty()) {
+    EXPECT_NE(kept.status, StoreRead::Status::Failed);
+    if (kept.ok()) {
         EXPECT_EQ(Json::parse(kept.value)["w"], kMainDefaultWidth) << kept.value;
     }
     // A second reset, now with the view made, does the same once more.
