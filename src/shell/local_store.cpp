@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <string_view>
 
 #include <sqlite3.h>
@@ -100,6 +101,41 @@ public:
             code_ = sqlite3_bind_text64(statement_, index, text.empty() ? "" : text.data(), text.size(),
                                         SQLITE_STATIC, SQLITE_UTF8);
         }
+    }
+    // A value read from the store, as the text or the bytes it is. A long one is bound where it lies:
+    // it is longer than a page, so it was gathered into a buffer of its own, which the writes on the
+    // way do not touch. A short one may lie in a page of the table and is copied.
+    void bindValue(int index, sqlite3_value* value) {
+        if (code_ != SQLITE_OK) {
+            return;
+        }
+        const bool text = sqlite3_value_type(value) == SQLITE_TEXT;
+        const void* data =
+            text ? static_cast<const void*>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
+        const auto size = static_cast<sqlite3_uint64>(sqlite3_value_bytes(value));
+        const auto keep = size > kPageSize ? SQLITE_STATIC : SQLITE_TRANSIENT;
+        code_ = text ? sqlite3_bind_text64(statement_, index, static_cast<const char*>(data), size, keep,
+                                           SQLITE_UTF8)
+                     : sqlite3_bind_blob64(statement_, index, data ? data : "", size, keep);
+    }
+    // Steps to its first row: the row's first column, or null when there is none (or on failure).
+    sqlite3_value* firstValue() {
+        if (code_ != SQLITE_OK) {
+            return nullptr;
+        }
+        const int stepped = sqlite3_step(statement_);
+        if (stepped == SQLITE_ROW) {
+            return sqlite3_column_value(statement_, 0);
+        }
+        if (stepped != SQLITE_DONE) {
+            code_ = sqlite3_extended_errcode(db_);
+        }
+        return nullptr;
+    }
+    // Done with the row or the run: ready to run again.
+    void reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
     }
     // Runs it to its end and makes it ready to run again.
     bool run() {
@@ -363,80 +399,68 @@ bool LocalStore::write(const std::vector<Copy>& copies, const std::vector<Change
 std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Copy>& copies,
                                                          const std::vector<Change>& changes) {
     auto db = QSqlDatabase::database(connectionName_, false);
+    sqlite3* handle = handleOf(db);
+    if (!handle) {
+        return Failure{"the local store has no SQLite connection"};
+    }
     if (!db.transaction()) {
         return failureOf(db.lastError());
     }
     std::optional<Failure> failure;
-    if (!copies.empty()) {
-        // An update in place where the target exists (as after the first save); an insert that reads
-        // the table it writes makes SQLite copy the value through a temporary table first.
-        QSqlQuery update(db);
-        QSqlQuery insert(db);
-        QSqlQuery clear(db);
-        if (!update.prepare(QStringLiteral("UPDATE kv SET value = (SELECT value FROM kv WHERE key = ?) "
-                                           "WHERE key = ? AND EXISTS (SELECT 1 FROM kv WHERE key = ?)"))) {
-            failure = failureOf(update.lastError());
-        } else if (!insert.prepare(
-                       QStringLiteral("INSERT OR IGNORE INTO kv(key, value) SELECT ?, value FROM kv "
-                                      "WHERE key = ?"))) {
-            failure = failureOf(insert.lastError());
-        } else if (!clear.prepare(QStringLiteral("DELETE FROM kv WHERE key = ? AND NOT EXISTS "
-                                                 "(SELECT 1 FROM kv WHERE key = ?)"))) {
-            failure = failureOf(clear.lastError());
+    {
+        // The values go in as the text they are (or the bytes, for an entry copied as it lies),
+        // bound in place: no copy on the way and no round trip through UTF-16; a long ledger is
+        // megabytes. An update where the entry exists, else an insert: an upsert, a cast or a copy
+        // through a subquery would each copy the value once more.
+        Statement read(handle, "SELECT value FROM kv WHERE key = ?1");
+        Statement update(handle, "UPDATE kv SET value = ?2 WHERE key = ?1");
+        Statement insert(handle, "INSERT INTO kv(key, value) VALUES(?1, ?2)");
+        Statement remove(handle, "DELETE FROM kv WHERE key = ?1");
+        const auto failed = [&](const Statement& statement) {
+            failure = failureOf(statement.code(), statement.errorText());
+            return false;
+        };
+        for (Statement* statement : {&read, &update, &insert, &remove}) {
+            if (!failure && !statement->prepared()) {
+                failed(*statement);
+            }
         }
+        // Sets `key` to the value bound by `bind`, or removes it when there is none.
+        const auto put = [&](std::string_view key, const std::function<void(Statement&)>& bind) {
+            if (!bind) {
+                remove.bindText(1, key);
+                return remove.run() || failed(remove);
+            }
+            update.bindText(1, key);
+            bind(update);
+            if (!update.run()) {
+                return failed(update);
+            }
+            if (sqlite3_changes(handle) > 0) {
+                return true;
+            }
+            insert.bindText(1, key);
+            bind(insert);
+            return insert.run() || failed(insert);
+        };
         for (std::size_t i = 0; !failure && i < copies.size(); ++i) {
-            const QString to = QString::fromStdString(copies[i].to);
-            const QString from = QString::fromStdString(copies[i].from);
-            update.bindValue(0, from);
-            update.bindValue(1, to);
-            update.bindValue(2, from);
-            if (!update.exec()) {
-                failure = failureOf(update.lastError());
-                break;
+            read.bindText(1, copies[i].from);
+            sqlite3_value* value = read.firstValue();
+            if (read.code() != SQLITE_OK) {
+                failed(read);
+            } else if (value) {
+                put(copies[i].to, [value](Statement& statement) { statement.bindValue(2, value); });
+            } else {
+                put(copies[i].to, nullptr);
             }
-            if (update.numRowsAffected() > 0) {
-                continue;
-            }
-            insert.bindValue(0, to);
-            insert.bindValue(1, from);
-            clear.bindValue(0, to);
-            clear.bindValue(1, from);
-            if (!insert.exec()) {
-                failure = failureOf(insert.lastError());
-            } else if (!clear.exec()) {
-                failure = failureOf(clear.lastError());
-            }
+            read.reset();
         }
-        update.finish();
-        insert.finish();
-        clear.finish();
-    }
-    if (!failure) {
-        // The values go in as the UTF-8 text they are, bound where they lie: no copy on the way and
-        // no round trip through UTF-16 (the store's driver would bind bytes as a blob, and a cast to
-        // text in SQL copies the megabytes once more).
-        sqlite3* handle = handleOf(db);
-        if (!handle) {
-            failure = Failure{"the local store has no SQLite connection"};
-        } else {
-            Statement set(handle, "INSERT INTO kv(key, value) VALUES(?, ?) "
-                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-            Statement remove(handle, "DELETE FROM kv WHERE key = ?");
-            if (!set.prepared()) {
-                failure = failureOf(set.code(), set.errorText());
-            } else if (!remove.prepared()) {
-                failure = failureOf(remove.code(), remove.errorText());
-            }
-            for (std::size_t i = 0; !failure && i < changes.size(); ++i) {
-                const auto& [key, value] = changes[i];
-                Statement& statement = value ? set : remove;
-                statement.bindText(1, key);
-                if (value) {
-                    statement.bindText(2, *value);
-                }
-                if (!statement.run()) {
-                    failure = failureOf(statement.code(), statement.errorText());
-                }
+        for (std::size_t i = 0; !failure && i < changes.size(); ++i) {
+            const auto& [key, value] = changes[i];
+            if (value) {
+                put(key, [&value](Statement& statement) { statement.bindText(2, *value); });
+            } else {
+                put(key, nullptr);
             }
         }
     }

@@ -169,9 +169,14 @@ protected:
         QSqlDatabase::removeDatabase(name);
     }
     void breakStoreWrites() {
+        // A full disk refuses new entries and changed ones alike.
         sqlOnStore("CREATE TRIGGER full BEFORE INSERT ON kv BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        sqlOnStore("CREATE TRIGGER fuller BEFORE UPDATE ON kv BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     }
-    void mendStoreWrites() { sqlOnStore("DROP TRIGGER full"); }
+    void mendStoreWrites() {
+        sqlOnStore("DROP TRIGGER full");
+        sqlOnStore("DROP TRIGGER fuller");
+    }
 
     void setEntry(LocalStore& store, const std::string& key, const std::string& value) {
         if (isValidUtf8(value)) {

@@ -302,6 +302,19 @@ TEST_F(LocalStoreTest, WriteMakesEveryChangeOrNone) {
     EXPECT_FALSE(store.write({{"c", "a"}}, {{"a", "14"}, {"z", "1"}}));
     EXPECT_EQ(store.get("a").value, "13");
     EXPECT_EQ(store.get("c").value, "3") << "the copy was undone with the failed change";
+
+    // Values longer than a page (a long ledger is megabytes) are copied whole, while their source
+    // changes in the same write, into a target that is new and into one that exists.
+    std::string first(300'000, 'x');
+    std::string second(200'000, 'y');
+    first.replace(150'000, 7, "příliš");
+    ASSERT_TRUE(store.set("a", first));
+    EXPECT_TRUE(store.write({{"long", "a"}, {"b", "a"}}, {{"a", second}}));
+    EXPECT_EQ(store.get("long").value, first);
+    EXPECT_EQ(store.get("b").value, first);
+    EXPECT_TRUE(store.write({{"long", "a"}}, {{"a", "15"}}));
+    EXPECT_EQ(store.get("long").value, second);
+    EXPECT_EQ(store.get("a").value, "15");
 }
 
 // The version moves with every write through the store and every commit of another connection,
