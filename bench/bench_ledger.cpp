@@ -1,5 +1,6 @@
 // The ledger core under the load of a long-used ledger: 50 open requests of 30 days each and a
 // history of up to 20,000 archived tickets.
+#include "core/memory.h"
 #include "ledger/distribution.h"
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
@@ -144,4 +145,14 @@ BENCHMARK(BM_Save)->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMillise
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The heap as the program sets it up.
+int main(int argc, char** argv) {
+    chronar::keepLargeBuffersInHeap();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,7 @@
 // answer and end before anything else happens.
 #include "app/desk.h"
 #include "app/page_set.h"
+#include "core/memory.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/config.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    chronar::keepLargeBuffersInHeap();
 #ifdef CHRONAR_PROGRAM_VERSION
     // A build of the same program under another version number (the update checks use one).
     chronar::setProgramVersion(CHRONAR_PROGRAM_VERSION);
