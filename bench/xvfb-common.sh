@@ -34,20 +34,38 @@ with open(sys.argv[1], "w", encoding="utf-8") as f:
 PY
 }
 
-# Run time in nanoseconds of all the threads of process $1.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d\n", sum }'; }
-
-# Context switches of all the threads of process $1, so far.
-switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { sum += $2 } END { printf "%d\n", sum }'
+# One line per thread of process $1: "<thread id> <run time ns> <voluntary switches> <other switches>".
+thread_counters() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    echo "${t##*/} $(awk '{ print $1 }' "$t/schedstat" 2>/dev/null) $(awk '/^voluntary_ctxt_switches/ { v = $2 }
+      /^nonvoluntary_ctxt_switches/ { n = $2 } END { print v + 0, n + 0 }' "$t/status" 2>/dev/null)"
+  done 2>/dev/null | awk 'NF == 4'
 }
 
-# Wake-ups of all the threads of process $1, so far: the times a thread went to sleep (its voluntary
-# context switches); the other switches are preemptions, which the machine's other load decides.
-wakeups() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^voluntary_ctxt_switches/ { sum += $2 } END { printf "%d\n", sum }'
+# Watches process $1 for $2 seconds and prints "<run time ns> <switches> <wake-ups> <seconds>" over them:
+# the sums over all its threads of the scheduler's run time, the context switches and the voluntary
+# ones among them (a thread going to sleep, to be woken again; the others are preemptions). The
+# threads are read once a second, so that one that ends meanwhile (a pool's idle thread) still counts
+# with what it did until then; one that starts meanwhile counts from zero.
+watch_threads() {
+  local pid=$1 seconds=$2 file
+  file=$(mktemp)
+  local start; start=$(date +%s%N)
+  thread_counters "$pid" | sed 's/^/0 /' > "$file"
+  for i in $(seq "$seconds"); do
+    sleep $(awk -v t="$(( start + i * 1000000000 - $(date +%s%N) ))" 'BEGIN { printf "%.3f", (t > 0 ? t / 1e9 : 0) }')
+    thread_counters "$pid" | sed 's/^/1 /' >> "$file"
+  done
+  local end; end=$(date +%s%N)
+  awk -v s="$(( end - start ))" '
+    $1 == 0 { c0[$2] = $3; v0[$2] = $4; n0[$2] = $5; next }
+    { c1[$2] = $3; v1[$2] = $4; n1[$2] = $5 }
+    END {
+      for (t in c1) { c += c1[t] - c0[t]; v += v1[t] - v0[t]; n += n1[t] - n0[t] }
+      printf "%d %d %d %.3f\n", c, v + n, v, s / 1e9
+    }' "$file"
+  rm -f "$file"
 }
 
 # Opens the panel of process $1: the pointer goes to the middle of the hotspot and stays there. The
