@@ -68,13 +68,18 @@ watch_threads() {
   rm -f "$file"
 }
 
+# Sets `display` and `xauth` (the caller's locals) to the X session of process $1.
+x_session_of() {
+  display=$(tr '\0' '\n' < /proc/"$1"/environ | sed -n 's/^DISPLAY=//p')
+  xauth=$(tr '\0' '\n' < /proc/"$1"/environ | sed -n 's/^XAUTHORITY=//p')
+}
+
 # Opens the panel of process $1: the pointer goes to the middle of the hotspot and stays there. The
 # hotspot may still move to its place after it is first mapped (the ledger loads, the strip is placed),
 # so a pointer that found no panel leaves and comes again to where the hotspot is then.
 open_panel() {
   local display xauth geometry
-  display=$(tr '\0' '\n' < /proc/"$1"/environ | sed -n 's/^DISPLAY=//p')
-  xauth=$(tr '\0' '\n' < /proc/"$1"/environ | sed -n 's/^XAUTHORITY=//p')
+  x_session_of "$1"
   for _ in 1 2 3; do
     for _ in $(seq 50); do
       geometry=$(DISPLAY=$display XAUTHORITY=$xauth xwininfo -name hotspot 2>/dev/null || true)
@@ -102,8 +107,7 @@ open_panel() {
 # of shadow room on the sides and 72 px below), then takes the pointer away.
 open_main() {
   local display xauth geometry
-  display=$(tr '\0' '\n' < /proc/"$1"/environ | sed -n 's/^DISPLAY=//p')
-  xauth=$(tr '\0' '\n' < /proc/"$1"/environ | sed -n 's/^XAUTHORITY=//p')
+  x_session_of "$1"
   sleep 3 # a large ledger takes a moment to load; the hotspot is placed after it
   open_panel "$1" || return 1
   sleep 1 # the panel settles at its size
@@ -131,8 +135,7 @@ open_main() {
 # and finish dialogs (closed with "Zrušit"), then "Nastavení" from the "⋮" menu, which stays open.
 open_all() {
   local display xauth geometry
-  display=$(tr '\0' '\n' < /proc/"$1"/environ | sed -n 's/^DISPLAY=//p')
-  xauth=$(tr '\0' '\n' < /proc/"$1"/environ | sed -n 's/^XAUTHORITY=//p')
+  x_session_of "$1"
   open_main "$1" || return 1
   sleep 1
   geometry=$(DISPLAY=$display XAUTHORITY=$xauth xwininfo -name "$(DISPLAY=$display XAUTHORITY=$xauth xdotool search --onlyvisible --name '^Chronar [0-9]' getwindowname)")

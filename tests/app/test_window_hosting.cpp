@@ -29,23 +29,34 @@ bool madeWhenShown(const std::string& label) {
     return label == "main" || label == "settings";
 }
 
+// The shell started with its window set and pages (given to `pages`), with no server, under `root`.
+std::unique_ptr<Shell> startedShell(const fs::path& root, std::vector<Page*>* pages = nullptr) {
+    registerViews();
+    auto shell = std::make_unique<Shell>(Shell::Options{
+        Config::fromLookup([](const char*) { return std::nullopt; }), [root] { return root / "data"; },
+        [root] { return root / "logs"; }, [](const std::string&) {}, false});
+    StartHooks hooks;
+    hooks.createWindows = [](Shell& s) { s.createWindowSet(); };
+    hooks.createPages = [pages](Shell& s) {
+        std::vector<Page*> made = createPageSet(s);
+        if (pages) {
+            *pages = std::move(made);
+        }
+    };
+    shell->start(hooks);
+    return shell;
+}
+
 } // namespace
 
 // Each window with a registered view shows it, dressed in its page's theme: the overlays at once,
 // the dialogs shortly after the event loop starts, the main window and the settings when they are
 // first shown. The views go with their windows, before the pages.
 TEST(WindowHosting, EachWindowHostsItsPagesView) {
-    registerViews();
     QTemporaryDir tmp;
-    const fs::path root = tmp.path().toStdString();
-    Shell shell({Config::fromLookup([](const char*) { return std::nullopt; }),
-                 [root] { return root / "data"; }, [root] { return root / "logs"; },
-                 [](const std::string&) {}, false});
     std::vector<Page*> pages;
-    StartHooks hooks;
-    hooks.createWindows = [](Shell& s) { s.createWindowSet(); };
-    hooks.createPages = [&](Shell& s) { pages = createPageSet(s); };
-    shell.start(hooks);
+    auto started = startedShell(tmp.path().toStdString(), &pages);
+    Shell& shell = *started;
 
     ASSERT_EQ(pages.size(), shell.windows().size());
     // The overlays have their views before the event loop runs; the dialogs get theirs shortly after
@@ -107,16 +118,9 @@ TEST(WindowHosting, EachWindowHostsItsPagesView) {
 // The tray's reset of the windows' places, before anyone opened the main window: the kept place is
 // forgotten and the window shows centred at its first size, with its view.
 TEST(WindowHosting, AResetBeforeTheMainWindowWasOpenedShowsItAtItsFirstPlace) {
-    registerViews();
     QTemporaryDir tmp;
-    const fs::path root = tmp.path().toStdString();
-    Shell shell({Config::fromLookup([](const char*) { return std::nullopt; }),
-                 [root] { return root / "data"; }, [root] { return root / "logs"; },
-                 [](const std::string&) {}, false});
-    StartHooks hooks;
-    hooks.createWindows = [](Shell& s) { s.createWindowSet(); };
-    hooks.createPages = [](Shell& s) { createPageSet(s); };
-    shell.start(hooks);
+    auto started = startedShell(tmp.path().toStdString());
+    Shell& shell = *started;
     ASSERT_TRUE(shell.store().set(kMainGeometryKey, R"({"x":10,"y":20,"w":700,"h":500})"));
     ShellWindow* main = shell.shellWindows()->window("main");
     ASSERT_NE(main, nullptr);
