@@ -7,6 +7,8 @@
 #include "ledger/listeners.h"
 #include "server/backend.h"
 #include "ui/dialogs/add_content.h"
+#include "ui/dialogs/add_rows.h"
+#include "ui/dialogs/add_ticket_field.h"
 #include "ui/widgets/dialog_frame.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +21,6 @@
 
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace chronar {
 
@@ -30,27 +31,6 @@ class Page;
 class ServerServices;
 class SignInStatus;
 class ThemedLabel;
-
-// The number field: a paste that names a ticket number replaces the whole field by that number;
-// any other paste, and typing, go in as usual.
-class TicketNumberField : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit TicketNumberField(QWidget* parent = nullptr);
-
-    // What a paste of `text` does here; false when it went in unchanged.
-    bool pasteText(const QString& text);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void refreshColours();
-};
 
 struct AddDialogEnv {
     Page& page;
@@ -106,18 +86,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    class ItemRow;
-    class Group;
-    class Column;
-
     void buildGate(QVBoxLayout* box);
     void buildFull(QVBoxLayout* box);
     void refresh();
     void refreshGate();
     void refreshTool();
-    void syncItems(QVBoxLayout* box, std::map<std::string, ItemRow*>& rows, const std::vector<AddItem>& items,
-                   bool helpdesk);
-    void syncHelpdesk();
     void syncPlan();
     void scrollToAnchor();
     QCoro::Task<void> fetch();
@@ -125,6 +98,7 @@ private:
 
     AddDialogEnv env_;
     DialogMode mode_;
+    AddRowEnv rowEnv_;
     SignInStatus* signIn_ = nullptr;
     AssignableLists lists_;
     AddContent content_;
@@ -148,15 +122,15 @@ private:
     QLineEdit* search_;
     QWidget* clearSearch_;
     ThemedLabel* error_;
-    Column* planColumn_;
-    Column* helpdeskColumn_;
+    AddListColumn* planColumn_;
+    AddListColumn* helpdeskColumn_;
     QScrollArea* planScroll_ = nullptr;
     QVBoxLayout* planBox_;
     ThemedLabel* planEmpty_;
     QVBoxLayout* helpdeskBox_;
     ThemedLabel* helpdeskEmpty_;
-    std::map<std::string, Group*> groups_;
-    std::map<std::string, ItemRow*> helpdeskRows_;
+    std::map<std::string, AddDayGroup*> groups_;
+    std::map<std::string, AddItemRow*> helpdeskRows_;
     ScopedSubscription ledgerSubscription_;
     ScopedSubscription settingsSubscription_;
 };

@@ -4,6 +4,7 @@
 #include "ui/main/badge_button.h"
 #include "ui/main/main_texts.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/chip_label.h"
 #include "ui/widgets/color_dot.h"
 #include "ui/widgets/painting.h"
 #include "ui/widgets/qt_text.h"
@@ -41,26 +42,6 @@ void call(const std::function<void(Params...)>& action, Args&&... args) {
         action(std::forward<Args>(args)...);
     }
 }
-
-// The ticket number chip: monospaced 9.5 px, text3, padding 2 x 5, radius 3, surface3 fill.
-class TnoChip : public ThemedLabel {
-public:
-    explicit TnoChip(QWidget* parent) : ThemedLabel(QString(), {9.5, 400, true}, ColorRole::Text3, parent) {
-        setContentsMargins(5, 2, 5, 2);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(themeOf(this).surface3);
-            p.drawRoundedRect(QRectF(rect()), 3, 3);
-        }
-        ThemedLabel::paintEvent(event);
-    }
-};
 
 // The display fields one per line: the first prominent, the second smaller, the rest smallest.
 class FieldBlock : public QWidget {
@@ -124,7 +105,8 @@ public:
                                       this);
         open_->setCompact();
         open_->setIconColorRole(ColorRole::Text3);
-        chip_ = new TnoChip(this);
+        // The ticket number: monospaced 9.5 px, text3, padding 2 x 5.
+        chip_ = new ChipLabel({9.5, 400, true}, QMargins(5, 2, 5, 2), ColorRole::Text3, this);
         share_ = new Slider(this);
         share_->setRange(0, 100);
         share_->setFixedWidth(100);
@@ -321,7 +303,7 @@ private:
     ColorDot* dot_;
     FieldBlock* fields_;
     OpenRequestButton* open_;
-    TnoChip* chip_;
+    ChipLabel* chip_;
     QSlider* share_;
     ThemedLabel* shareText_;
     TimeLabel* held_;

@@ -175,14 +175,7 @@ bool NumberField::event(QEvent* event) {
 }
 
 void NumberField::refreshColours() {
-    const ThemeTokens& t = themeOf(this);
-    QPalette p = lineEdit()->palette();
-    p.setColor(QPalette::Text, t.text);
-    p.setColor(QPalette::Disabled, QPalette::Text, t.text3);
-    p.setColor(QPalette::Highlight, t.accentDim);
-    p.setColor(QPalette::HighlightedText, t.text);
-    p.setColor(QPalette::Base, QColor(0, 0, 0, 0));
-    lineEdit()->setPalette(p);
+    applyFieldPalette(lineEdit());
     update();
 }
 

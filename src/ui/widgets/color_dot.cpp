@@ -1,6 +1,6 @@
 #include "ui/widgets/color_dot.h"
 
-#include "ui/theme/theme.h"
+#include "ui/widgets/theme_apply.h"
 
 #include <QPainter>
 
@@ -24,13 +24,22 @@ void ColorDot::setAlwaysFull(bool full) {
     update();
 }
 
+void ColorDot::setColorRole(ColorRole role) {
+    role_ = role;
+    update();
+}
+
 void ColorDot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    QColor c = requestColor(colorIndex_);
-    c.setAlphaF(active_ || alwaysFull_ ? 1.0f : 0.4f);
-    p.setBrush(c);
+    if (role_) {
+        p.setBrush(themeOf(this).color(*role_));
+    } else {
+        QColor c = requestColor(colorIndex_);
+        c.setAlphaF(active_ || alwaysFull_ ? 1.0f : 0.4f);
+        p.setBrush(c);
+    }
     p.drawEllipse(QRectF(rect()));
 }
 

@@ -1,7 +1,12 @@
-// A round dot in a request's colour, at 40 % unless the request is active.
+// A round dot in a request's colour, at 40 % unless the request is active; or in a theme token's
+// colour, at full strength.
 #pragma once
 
+#include "ui/theme/theme.h"
+
 #include <QWidget>
+
+#include <optional>
 
 namespace chronar {
 
@@ -13,6 +18,8 @@ public:
     void set(long long colorIndex, bool active);
     // Always at full strength, whatever the request's status.
     void setAlwaysFull(bool full);
+    // The token's colour instead of a request's (e.g. the accent dot of today).
+    void setColorRole(ColorRole role);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -21,6 +28,7 @@ private:
     long long colorIndex_ = -1;
     bool active_ = false;
     bool alwaysFull_ = false;
+    std::optional<ColorRole> role_;
 };
 
 } // namespace chronar

@@ -38,7 +38,7 @@ void DialogHeader::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(0, height() - 1, width(), 1), themeOf(this).border);
 }
 
-DialogBand::DialogBand(QWidget* parent) : QWidget(parent) {}
+DialogBand::DialogBand(QWidget* parent, Line line) : QWidget(parent), line_(line) {}
 
 void DialogBand::setBottomRounded(bool rounded) {
     bottomRounded_ = rounded;
@@ -65,7 +65,7 @@ void DialogBand::paintEvent(QPaintEvent*) {
     } else {
         p.fillRect(rect(), t.surface2);
     }
-    p.fillRect(QRect(0, 0, width(), 1), t.border);
+    p.fillRect(QRect(0, line_ == Line::Above ? 0 : height() - 1, width(), 1), t.border);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,7 +175,7 @@ TextArea::TextArea(QWidget* parent) : QTextEdit(parent) {
     setFrameStyle(QFrame::NoFrame);
     setViewportMargins(kPadH + 1, kPadV + 1, kPadH + 1, kPadV + 1);
     viewport()->setAutoFillBackground(false);
-    refreshColours();
+    applyFieldPalette(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     applyLineHeight();
@@ -187,7 +187,7 @@ TextArea::TextArea(QWidget* parent) : QTextEdit(parent) {
 bool TextArea::event(QEvent* event) {
     if (event->type() == themeChangedEventType() || event->type() == QEvent::ParentChange ||
         event->type() == QEvent::Polish) {
-        refreshColours();
+        applyFieldPalette(this);
     }
     if (event->type() == QEvent::Paint) {
         const ThemeTokens& t = themeOf(this);
@@ -196,18 +196,6 @@ bool TextArea::event(QEvent* event) {
         return true;
     }
     return QTextEdit::event(event);
-}
-
-void TextArea::refreshColours() {
-    const ThemeTokens& t = themeOf(this);
-    QPalette p = palette();
-    p.setColor(QPalette::Text, t.text);
-    p.setColor(QPalette::Disabled, QPalette::Text, t.text3);
-    p.setColor(QPalette::PlaceholderText, t.text3);
-    p.setColor(QPalette::Highlight, t.accentDim);
-    p.setColor(QPalette::HighlightedText, t.text);
-    p.setColor(QPalette::Base, QColor(0, 0, 0, 0));
-    setPalette(p);
 }
 
 void TextArea::applyLineHeight() {

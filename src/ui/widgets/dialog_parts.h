@@ -34,11 +34,13 @@ private:
 };
 
 // A band across a dialog on the surface2 fill with a border-colour line above it (footers, the
-// error line).
+// error line) or below it (a tool row under the header).
 class DialogBand : public QWidget {
     Q_OBJECT
 public:
-    explicit DialogBand(QWidget* parent = nullptr);
+    enum class Line { Above, Below };
+
+    explicit DialogBand(QWidget* parent = nullptr, Line line = Line::Above);
     // The last thing in the box: its bottom corners follow the box's rounding.
     void setBottomRounded(bool rounded);
 
@@ -46,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    Line line_;
     bool bottomRounded_ = false;
 };
 
@@ -96,7 +99,6 @@ protected:
 private:
     class Grip;
     void applyLineHeight();
-    void refreshColours();
     void enforceMaxLength(int position, int added);
     int heightForRows(int rows) const;
 

@@ -61,6 +61,18 @@ QPalette themePalette(const ThemeTokens& t) {
     return p;
 }
 
+void applyFieldPalette(QWidget* field) {
+    const ThemeTokens& t = themeOf(field);
+    QPalette p = field->palette();
+    p.setColor(QPalette::Text, t.text);
+    p.setColor(QPalette::Disabled, QPalette::Text, t.text3);
+    p.setColor(QPalette::PlaceholderText, t.text3);
+    p.setColor(QPalette::Highlight, t.accentDim);
+    p.setColor(QPalette::HighlightedText, t.text);
+    p.setColor(QPalette::Base, QColor(0, 0, 0, 0));
+    field->setPalette(p);
+}
+
 void applyTheme(QWidget* root, const std::string& name) {
     if (!root) {
         return;

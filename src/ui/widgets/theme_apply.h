@@ -39,4 +39,9 @@ QEvent::Type themeChangedEventType();
 // The palette applyTheme gives the root.
 QPalette themePalette(const ThemeTokens& tokens);
 
+// The colours of a text field that draws its own box: the theme's text (text3 when disabled and for
+// the placeholder), the selection in accentDim, no background of its own. Given again whenever the
+// theme changes.
+void applyFieldPalette(QWidget* field);
+
 } // namespace chronar
