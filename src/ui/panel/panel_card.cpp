@@ -1,5 +1,6 @@
 #include "ui/panel/panel_card.h"
 
+#include "ui/panel/status_dot.h"
 #include "ui/theme/animation.h"
 #include "ui/widgets/attention_card.h"
 #include "ui/widgets/buttons.h"
@@ -13,8 +14,6 @@
 #include "ui/widgets/theme_apply.h"
 #include "ui/widgets/themed_label.h"
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -27,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace chronar {
 
@@ -37,7 +35,6 @@ namespace {
 constexpr int kShadowSide = 54;
 constexpr int kShadowBottom = 72;
 constexpr int kSlideMs = 140;
-constexpr int kPulseMs = 1600;
 
 // A call to an action the host may have left empty.
 template <class... Params, class... Args>
@@ -95,211 +92,6 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         paintBox(p, QRectF(rect()), metrics::radiusSm, fixed::snoozeBoxFill(), fixed::snoozeBoxBorder());
     }
-};
-
-// The status dot: 8 x 8 in the status colour with a 3 px ring, pulsing while time is collected.
-// The pulse has 16 steps a cycle, and runs only while the dot can be seen. Where the window system
-// keeps pictures of the 16 steps, it plays a whole cycle by itself, and the program wakes once a
-// cycle to ask for the next; else each step (10 a second, on a coarse timer) shows the next picture,
-// or where there are none repaints the dot. The dot paints itself the same way whenever it is
-// repainted for another reason.
-class PanelCard::StatusDot : public QWidget {
-public:
-    static constexpr int kStepMs = 100;
-    static constexpr int kSteps = kPulseMs / kStepMs;
-
-    explicit StatusDot(QWidget* parent) : QWidget(parent) {
-        setFixedSize(14, 14);
-        // It paints the card's surface under itself, so a pulse step repaints the dot alone and
-        // not the card and everything else in its rectangle.
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        pulse_.setInterval(kStepMs);
-        pulse_.setTimerType(Qt::CoarseTimer);
-        QObject::connect(&pulse_, &QTimer::timeout, this, [this] { stepPulse(); });
-    }
-    void set(ColorRole color, bool paused) {
-        if (color == color_ && paused == paused_) {
-            return;
-        }
-        color_ = color;
-        paused_ = paused;
-        syncPulse();
-        update();
-        if (playing_) {
-            // The cycle under way shows the old colour: a new one takes its place.
-            stepPulse();
-        }
-    }
-    void setNativeFrames(NativeFramesMaker make) {
-        makeFrames_ = std::move(make);
-        frames_.reset();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        paintDot(p, opacity_);
-    }
-    void showEvent(QShowEvent*) override { syncPulse(); }
-    void hideEvent(QHideEvent*) override { syncPulse(); }
-    void moveEvent(QMoveEvent*) override {
-        if (playing_) {
-            // The cycle under way shows the dot where it was: one at its new place takes its place.
-            stepPulse();
-        } else if (!held_.hasExpired()) {
-            holdStill();
-        }
-    }
-
-private:
-    // What the window system's pictures were drawn for.
-    struct Look {
-        ColorRole color;
-        bool paused;
-        const ThemeTokens* theme;
-        qreal dpr;
-        WId window;
-        bool operator==(const Look&) const = default;
-    };
-
-    static double opacityAt(int step) {
-        return animationFrame(AnimationName::Pulse, static_cast<double>(step) / kSteps, cssEaseInOut())
-            .opacity;
-    }
-
-    void paintDot(QPainter& p, double opacity) const {
-        const ThemeTokens& t = themeOf(this);
-        p.fillRect(rect(), t.surfaceSolid);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(opacity);
-        p.setPen(Qt::NoPen);
-        p.setBrush(paused_ ? fixed::pausedRing() : t.accentDim);
-        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        p.setBrush(t.color(color_));
-        p.drawEllipse(QRectF(3, 3, 8, 8));
-    }
-
-    void stepPulse() {
-        NativeFrames* frames = nativeFrames();
-        if (frames && !paused_) {
-            if (const int cycleMs = frames->play(nativePlace(), kStepMs, refreshHz()); cycleMs > 0) {
-                playing_ = true;
-                // The next cycle is asked for a little early: its steps take the places of the
-                // last ones of this cycle, which show the same pictures.
-                pulse_.setInterval(std::max(kStepMs, cycleMs - 2 * kStepMs));
-                return;
-            }
-        }
-        playing_ = false;
-        if (pulse_.interval() != kStepMs) {
-            pulse_.setInterval(kStepMs); // setting it restarts the timer
-        }
-        const int step =
-            static_cast<int>(std::lround(static_cast<double>(clock_.elapsed()) / kStepMs)) % kSteps;
-        if (step == step_) {
-            return;
-        }
-        step_ = step;
-        opacity_ = opacityAt(step);
-        if (frames) {
-            frames->show(static_cast<std::size_t>(step_), nativePlace());
-        } else {
-            update();
-        }
-    }
-
-    // The window system's pictures of the dot as it looks now; null where the dot must be
-    // repainted: no pictures to be had, a scale that isn't whole, the card fading in, something
-    // over the dot.
-    NativeFrames* nativeFrames() {
-        if (!makeFrames_) {
-            return nullptr;
-        }
-        QWidget* top = window();
-        const qreal dpr = devicePixelRatioF();
-        if (!top->windowHandle() || dpr != std::round(dpr) || visibleRegion() != QRegion(rect())) {
-            return nullptr;
-        }
-        for (const QWidget* w = this; w; w = w->parentWidget()) {
-            if (w->graphicsEffect()) {
-                return nullptr;
-            }
-        }
-        const Look look{color_, paused_, &themeOf(this), dpr, top->winId()};
-        if (!frames_ || look != framesLook_) {
-            std::vector<QImage> frames;
-            for (int step = 0; step < kSteps; ++step) {
-                QImage frame(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-                frame.setDevicePixelRatio(dpr);
-                QPainter p(&frame);
-                paintDot(p, opacityAt(step));
-                p.end();
-                frames.push_back(std::move(frame));
-            }
-            frames_ = makeFrames_(frames);
-            framesLook_ = look;
-            if (!frames_) {
-                makeFrames_ = nullptr; // never to be had: repaint from now on
-                return nullptr;
-            }
-        }
-        return frames_.get();
-    }
-
-    // Physical pixels of the window.
-    QPoint nativePlace() const { return mapTo(window(), QPoint()) * devicePixelRatioF(); }
-
-    double refreshHz() const {
-        const QScreen* s = screen();
-        return s && s->refreshRate() > 0 ? s->refreshRate() : 60.0;
-    }
-
-    // A hidden panel costs nothing: the pulse runs only while the dot is on screen.
-    void syncPulse() {
-        const bool want = !paused_ && isVisible();
-        if (want && !pulse_.isActive()) {
-            clock_.start();
-            step_ = 0;
-            pulse_.start(kStepMs);
-        } else if (!want && pulse_.isActive()) {
-            pulse_.stop();
-            step_ = 0;
-            opacity_ = 1;
-            update();
-            if (playing_) {
-                playing_ = false;
-                holdStill();
-            }
-        }
-    }
-
-    // What is left of the cycle under way would go on pulsing: the still dot takes its place
-    // (nothing to do for a window that is gone from the screen). Once all of it has been shown,
-    // the dot is repainted, as it may look different by then (another theme).
-    void holdStill() {
-        if (NativeFrames* frames = nativeFrames();
-            frames && frames->hold(0, nativePlace(), kStepMs, refreshHz())) {
-            held_.setRemainingTime(kPulseMs + kStepMs);
-            QTimer::singleShot(kPulseMs + 2 * kStepMs, this, [this] {
-                if (held_.hasExpired()) {
-                    update();
-                }
-            });
-        }
-    }
-
-    ColorRole color_ = ColorRole::Danger;
-    bool paused_ = true;
-    int step_ = 0;
-    double opacity_ = 1;
-    bool playing_ = false;
-    // Until when the window system shows the still dot in place of a cycle that was under way.
-    QDeadlineTimer held_{0};
-    QTimer pulse_;
-    QElapsedTimer clock_;
-    NativeFramesMaker makeFrames_;
-    std::unique_ptr<NativeFrames> frames_;
-    Look framesLook_{};
 };
 
 // The mini share bar: 8 px high, radius 4, one segment per open request.

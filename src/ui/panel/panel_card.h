@@ -23,6 +23,7 @@ namespace chronar {
 
 class AttentionCard;
 class ScrollBody;
+class StatusDot;
 class FlatButton;
 class ThemedLabel;
 class TimeLabel;
@@ -96,7 +97,6 @@ protected:
 
 private:
     class Row;
-    class StatusDot;
     class ShareBar;
     class Pin;
     class SnoozeBox;
