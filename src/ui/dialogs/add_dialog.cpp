@@ -28,7 +28,7 @@ namespace chronar {
 namespace {
 
 ThemedLabel* emptyLabel(QWidget* parent) {
-    auto* label = new ThemedLabel(QString(), {11}, ColorRole::Text3, parent);
+    auto* label = new ThemedLabel(QString(), textStyle::body(11), ColorRole::Text3, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(10, 22, 10, 22);
     label->setWordWrap(true);
@@ -45,9 +45,9 @@ AddDialog::AddDialog(AddDialogEnv env, DialogMode mode, QWidget* parent)
     QVBoxLayout* box = boxLayout();
 
     header_ = new DialogHeader(this->box());
-    auto* title = new ThemedLabel(qs(add_text::kTitle), {14, 700}, ColorRole::Text, header_);
+    auto* title = new ThemedLabel(qs(add_text::kTitle), textStyle::body(14, 700), ColorRole::Text, header_);
     header_->row()->addWidget(title);
-    subtitle_ = new ThemedLabel(qs(add_text::kSubtitle), {11}, ColorRole::Text3, header_);
+    subtitle_ = new ThemedLabel(qs(add_text::kSubtitle), textStyle::body(11), ColorRole::Text3, header_);
     header_->row()->addWidget(subtitle_);
     header_->row()->addStretch(1);
     header_->installEventFilter(this);
@@ -80,7 +80,7 @@ void AddDialog::buildGate(QVBoxLayout* box) {
     auto* column = new QVBoxLayout(gate_);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    checking_ = new ThemedLabel(qs(add_text::kChecking), {12}, ColorRole::Text3, gate_);
+    checking_ = new ThemedLabel(qs(add_text::kChecking), textStyle::body(12), ColorRole::Text3, gate_);
     checking_->setAlignment(Qt::AlignCenter);
     column->addWidget(checking_);
     signInCard_ = new AttentionCard({qs(add_text::kSignInTitle), qs(add_text::kSignInText), std::nullopt,
@@ -92,7 +92,7 @@ void AddDialog::buildGate(QVBoxLayout* box) {
                                      }},
                                     gate_);
     column->addWidget(signInCard_);
-    signInHint_ = new ThemedLabel(qs(add_text::kSignInHint), {11}, ColorRole::Text3, gate_);
+    signInHint_ = new ThemedLabel(qs(add_text::kSignInHint), textStyle::body(11), ColorRole::Text3, gate_);
     signInHint_->setWordWrap(true);
     column->addWidget(signInHint_);
     column->addStretch(1);
@@ -112,8 +112,8 @@ void AddDialog::buildFull(QVBoxLayout* box) {
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(
-        new ThemedLabel(qs(add_text::kNumberCaption), {10, 600, false, 0.06, true}, ColorRole::Text3, tool));
+    row->addWidget(new ThemedLabel(qs(add_text::kNumberCaption), textStyle::caps(10, 600, 0.06),
+                                   ColorRole::Text3, tool));
     number_ = new TicketNumberField(tool);
     number_->setFont(monoFont(12));
     number_->setTextMargins(9, 7, 9, 7);
@@ -171,7 +171,7 @@ void AddDialog::buildFull(QVBoxLayout* box) {
     searchRow->addWidget(clear);
     row->addWidget(searchBox, 1);
     toolColumn->addLayout(row);
-    error_ = new ThemedLabel(QString(), {10.5}, ColorRole::Danger, tool);
+    error_ = new ThemedLabel(QString(), textStyle::body(10.5), ColorRole::Danger, tool);
     error_->setWordWrap(true);
     toolColumn->addWidget(error_);
     column->addWidget(tool);

@@ -57,10 +57,10 @@ AddItemRow::AddItemRow(const AddItem& item, bool helpdesk, const AddRowEnv& env,
         badge_ = new DotBadge(this);
         side->addWidget(badge_, 0, Qt::AlignRight);
     } else {
-        est_ = new ThemedLabel(QString(), {13, 700, true}, ColorRole::Text2, this);
+        est_ = new ThemedLabel(QString(), textStyle::mono(13, 700), ColorRole::Text2, this);
         side->addWidget(est_, 0, Qt::AlignRight);
     }
-    tno_ = new ThemedLabel(QString(), {9.5, 400, true}, ColorRole::Text3, this);
+    tno_ = new ThemedLabel(QString(), textStyle::mono(9.5), ColorRole::Text3, this);
     side->addWidget(tno_, 0, Qt::AlignRight);
     line->addLayout(side);
 
@@ -105,8 +105,9 @@ void AddItemRow::set(const AddItem& item, bool first) {
             delete old;
         }
         for (std::size_t i = 0; i < item.fields.size(); ++i) {
-            auto* label = i == 0 ? new ElidedLabel(qs(item.fields[i]), {12, 600}, ColorRole::Text, this)
-                                 : new ElidedLabel(qs(item.fields[i]), {10.5}, ColorRole::Text2, this);
+            auto* label =
+                i == 0 ? new ElidedLabel(qs(item.fields[i]), textStyle::body(12, 600), ColorRole::Text, this)
+                       : new ElidedLabel(qs(item.fields[i]), textStyle::body(10.5), ColorRole::Text2, this);
             label->setToolTip(qs(item.fields[i]));
             // The row gives the fields what is left; they ask for no width of their own.
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -160,9 +161,9 @@ AddDayGroup::AddDayGroup(const PlanGroup& group, const AddRowEnv& env, QWidget* 
     dot_ = new ColorDot(7, this);
     dot_->setColorRole(ColorRole::Accent);
     header->addWidget(dot_);
-    date_ = new ThemedLabel(QString(), {11.5, 700}, ColorRole::Text, this);
+    date_ = new ThemedLabel(QString(), textStyle::body(11.5, 700), ColorRole::Text, this);
     header->addWidget(date_);
-    relative_ = new ThemedLabel(QString(), {10}, ColorRole::Text3, this);
+    relative_ = new ThemedLabel(QString(), textStyle::body(10), ColorRole::Text3, this);
     header->addWidget(relative_);
     rule_ = new Rule(this);
     header->addWidget(rule_, 1, Qt::AlignVCenter);
@@ -183,7 +184,7 @@ void AddDayGroup::set(const PlanGroup& group, bool first) {
     date_->setText(qs(group.dateLabel));
     date_->setColorRole(emphasised ? ColorRole::Accent : ColorRole::Text);
     relative_->setText(qs(group.relativeLabel));
-    relative_->setTextStyle({10, group.emphasis == DayEmphasis::Today ? 700 : 400});
+    relative_->setTextStyle(textStyle::body(10, group.emphasis == DayEmphasis::Today ? 700 : 400));
     relative_->setColorRole(group.emphasis == DayEmphasis::Today  ? ColorRole::Accent
                             : group.emphasis == DayEmphasis::Near ? ColorRole::Text2
                                                                   : ColorRole::Text3);
@@ -208,16 +209,16 @@ AddListColumn::AddListColumn(const QString& name, const QString& hint, bool rule
     auto* heading = new QHBoxLayout();
     heading->setContentsMargins(15, 12, 15, 8);
     heading->setSpacing(7);
-    auto* title = new ThemedLabel(name, {11, 700}, ColorRole::Text, this);
+    auto* title = new ThemedLabel(name, textStyle::body(11, 700), ColorRole::Text, this);
     heading->addWidget(title);
     // The count: monospaced 9.5 px bold, text3, centred on its chip.
-    count_ = new ChipLabel({9.5, 700, true}, QMargins(5, 1, 5, 1), ColorRole::Text3, this);
+    count_ = new ChipLabel(textStyle::mono(9.5, 700), QMargins(5, 1, 5, 1), ColorRole::Text3, this);
     count_->setAlignment(Qt::AlignCenter);
     count_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     count_->setText(QStringLiteral("0"));
     heading->addWidget(count_, 0, Qt::AlignVCenter);
     heading->addStretch(1);
-    heading->addWidget(new ThemedLabel(hint, {10}, ColorRole::Text3, this));
+    heading->addWidget(new ThemedLabel(hint, textStyle::body(10), ColorRole::Text3, this));
     column->addLayout(heading);
     scroll_ = new ScrollBody(QMargins(15, 0, 15, 15), 0, this);
     scroll_->setAccessibleName(name);

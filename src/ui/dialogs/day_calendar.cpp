@@ -121,8 +121,8 @@ DayCalendar::DayCalendar(LedgerStore& ledger, std::string id, DialogMode mode, Q
     auto* header = new DialogHeader(content_widget_);
     auto* names = new QVBoxLayout();
     names->setSpacing(2);
-    project_ = new ElidedLabel(QString(), {13, 700}, ColorRole::Text, header);
-    desc_ = new ElidedLabel(QString(), {10.5, 400}, ColorRole::Text2, header);
+    project_ = new ElidedLabel(QString(), textStyle::body(13, 700), ColorRole::Text, header);
+    desc_ = new ElidedLabel(QString(), textStyle::body(10.5), ColorRole::Text2, header);
     names->addWidget(project_);
     names->addWidget(desc_);
     header->row()->addLayout(names, 1);
@@ -137,12 +137,12 @@ DayCalendar::DayCalendar(LedgerStore& ledger, std::string id, DialogMode mode, Q
     auto* top = new QHBoxLayout();
     auto* heldColumn = new QVBoxLayout();
     heldColumn->setSpacing(2);
-    heldColumn->addWidget(new ThemedLabel(qs(dialog_text::kSpreadCaption), {9.5, 400, false, 0.06, true},
+    heldColumn->addWidget(new ThemedLabel(qs(dialog_text::kSpreadCaption), textStyle::caps(9.5, 400, 0.06),
                                           ColorRole::Text3, body));
     auto* heldLine = new QHBoxLayout();
     heldLine->setSpacing(10);
-    held_ = new ThemedLabel(QString(), {24, 400, true}, ColorRole::Text, body);
-    dayCount_ = new ThemedLabel(QString(), {11, 400}, ColorRole::Text2, body);
+    held_ = new ThemedLabel(QString(), textStyle::mono(24), ColorRole::Text, body);
+    dayCount_ = new ThemedLabel(QString(), textStyle::body(11), ColorRole::Text2, body);
     heldLine->addWidget(held_, 0, Qt::AlignBaseline);
     heldLine->addWidget(dayCount_, 0, Qt::AlignBaseline);
     heldLine->addStretch(1);
@@ -160,7 +160,7 @@ DayCalendar::DayCalendar(LedgerStore& ledger, std::string id, DialogMode mode, Q
                                           14, 600, body);
     auto* next =
         IconButton::withSign(qs(dialog_text::kNextMonth), qs(dialog_text::kNextMonthTip), 14, 600, body);
-    monthTitle_ = new ThemedLabel(QString(), {12, 700}, ColorRole::Text, body);
+    monthTitle_ = new ThemedLabel(QString(), textStyle::body(12, 700), ColorRole::Text, body);
     monthTitle_->setAlignment(Qt::AlignCenter);
     monthLine->addWidget(previous);
     monthLine->addWidget(monthTitle_, 1);
@@ -172,7 +172,8 @@ DayCalendar::DayCalendar(LedgerStore& ledger, std::string id, DialogMode mode, Q
     grid->setHorizontalSpacing(kCellGap);
     grid->setVerticalSpacing(kCellGap);
     for (int d = 0; d < 7; ++d) {
-        auto* label = new ThemedLabel(qs(dialog_text::kWeekdays[d]), {9, 700}, ColorRole::Text3, body);
+        auto* label =
+            new ThemedLabel(qs(dialog_text::kWeekdays[d]), textStyle::body(9, 700), ColorRole::Text3, body);
         label->setAlignment(Qt::AlignCenter);
         grid->addWidget(label, 0, d);
     }
@@ -187,9 +188,9 @@ DayCalendar::DayCalendar(LedgerStore& ledger, std::string id, DialogMode mode, Q
     auto* legend = new QHBoxLayout();
     legend->setSpacing(6);
     legend->addWidget(new Swatch(body), 0, Qt::AlignVCenter);
-    legend->addWidget(new ThemedLabel(qs(dialog_text::kLegend), {10, 400}, ColorRole::Text3, body));
+    legend->addWidget(new ThemedLabel(qs(dialog_text::kLegend), textStyle::body(10), ColorRole::Text3, body));
     legend->addStretch(1);
-    status_ = new ThemedLabel(QString(), {10.5, 600}, ColorRole::Text2, body);
+    status_ = new ThemedLabel(QString(), textStyle::body(10.5, 600), ColorRole::Text2, body);
     legend->addWidget(status_);
     column->addLayout(legend);
     column->addSpacing(12);

@@ -44,10 +44,11 @@ DayTotalsEditor::DayTotalsEditor(Spec spec, DialogMode mode, QWidget* parent)
     auto* header = new DialogHeader(this->box());
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(new ThemedLabel(spec_.title, {13, 700}, ColorRole::Text, header));
-    titles->addWidget(new ThemedLabel(qs(dialog_text::kEditorHint), {10.5, 400}, ColorRole::Text3, header));
+    titles->addWidget(new ThemedLabel(spec_.title, textStyle::body(13, 700), ColorRole::Text, header));
+    titles->addWidget(
+        new ThemedLabel(qs(dialog_text::kEditorHint), textStyle::body(10.5), ColorRole::Text3, header));
     header->row()->addLayout(titles, 1);
-    sum_ = new ThemedLabel(QString(), {17, 400, true}, ColorRole::Text, header);
+    sum_ = new ThemedLabel(QString(), textStyle::mono(17), ColorRole::Text, header);
     sum_->setFixedColor(spec_.color);
     header->row()->addWidget(sum_, 0, Qt::AlignVCenter);
     connect(header, &DialogHeader::closeRequested, this, [this] { requestClose(); });
@@ -55,7 +56,8 @@ DayTotalsEditor::DayTotalsEditor(Spec spec, DialogMode mode, QWidget* parent)
 
     auto* body = new LimitedBody(QMargins(15, 10, 15, 10), 6, this->box());
     list_ = body->column();
-    empty_ = new ThemedLabel(qs(dialog_text::kNoDays), {11, 400}, ColorRole::Text3, body->content());
+    empty_ =
+        new ThemedLabel(qs(dialog_text::kNoDays), textStyle::body(11), ColorRole::Text3, body->content());
     list_->addWidget(empty_);
     box->addWidget(body, 1);
 
@@ -113,16 +115,17 @@ void DayTotalsEditor::rebuildRows() {
         labelColumn->setContentsMargins(0, 0, 0, 0);
         labelColumn->setSpacing(0);
         labelColumn->addWidget(
-            new ThemedLabel(qs(dayLabel(date, today)), {11.5, 600}, ColorRole::Text, labels));
+            new ThemedLabel(qs(dayLabel(date, today)), textStyle::body(11.5, 600), ColorRole::Text, labels));
         labelColumn->addWidget(
-            new ThemedLabel(qs(ageLabel(date, today)), {10, 400}, ColorRole::Text3, labels));
+            new ThemedLabel(qs(ageLabel(date, today)), textStyle::body(10), ColorRole::Text3, labels));
         line->addWidget(labels);
         auto* slider = new Slider(row);
         slider->setRange(0, dayEditorSliderEnd(it->second));
         slider->setValue(static_cast<int>(std::round(std::max(0.0, it->second))));
         slider->setAccessibleName(qs(weekdayDateLabel(date)));
         line->addWidget(slider, 1);
-        auto* value = new ThemedLabel(qs(formatClock(it->second)), {12, 600, true}, ColorRole::Text, row);
+        auto* value =
+            new ThemedLabel(qs(formatClock(it->second)), textStyle::mono(12, 600), ColorRole::Text, row);
         value->setFixedColor(spec_.color);
         value->setFixedWidth(64);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -35,7 +35,7 @@ FinishDialog::FinishDialog(LedgerStore& ledger, std::string id, SubmitAndCommit:
     QVBoxLayout* box = boxLayout();
     auto* header = new DialogHeader(this->box());
     header->row()->addWidget(
-        new ThemedLabel(qs(dialog_text::kFinishTitle), {14, 700}, ColorRole::Text, header), 1);
+        new ThemedLabel(qs(dialog_text::kFinishTitle), textStyle::body(14, 700), ColorRole::Text, header), 1);
     connect(header, &DialogHeader::closeRequested, this, [this] { requestClose(); });
     box->addWidget(header);
 
@@ -48,8 +48,8 @@ FinishDialog::FinishDialog(LedgerStore& ledger, std::string id, SubmitAndCommit:
     names->setSpacing(10);
     auto* nameColumn = new QVBoxLayout();
     nameColumn->setSpacing(2);
-    auto* project = new ElidedLabel(qs(header_.project), {13, 600}, ColorRole::Text, body_);
-    auto* desc = new ElidedLabel(qs(header_.desc), {11, 400}, ColorRole::Text2, body_);
+    auto* project = new ElidedLabel(qs(header_.project), textStyle::body(13, 600), ColorRole::Text, body_);
+    auto* desc = new ElidedLabel(qs(header_.desc), textStyle::body(11), ColorRole::Text2, body_);
     nameColumn->addWidget(project);
     nameColumn->addWidget(desc);
     names->addLayout(nameColumn, 1);
@@ -65,9 +65,9 @@ FinishDialog::FinishDialog(LedgerStore& ledger, std::string id, SubmitAndCommit:
     amountLine->addWidget(new FieldCaption(qs(dialog_text::kSendToRequest), QString(), body_), 0,
                           Qt::AlignBottom);
     amountLine->addStretch(1);
-    percent_ = new ThemedLabel(QString(), {11, 400}, ColorRole::Text3, body_);
+    percent_ = new ThemedLabel(QString(), textStyle::body(11), ColorRole::Text3, body_);
     amountLine->addWidget(percent_, 0, Qt::AlignBottom);
-    amount_ = new ThemedLabel(QString(), {30, 600, true}, ColorRole::Accent, body_);
+    amount_ = new ThemedLabel(QString(), textStyle::mono(30, 600), ColorRole::Accent, body_);
     amountLine->addWidget(amount_, 0, Qt::AlignBottom);
     column->addLayout(amountLine);
     column->addSpacing(8);
@@ -81,12 +81,14 @@ FinishDialog::FinishDialog(LedgerStore& ledger, std::string id, SubmitAndCommit:
 
     auto* heldLine = new QHBoxLayout();
     heldLine->setSpacing(0);
-    heldLine->addWidget(new ThemedLabel(qs(dialog_text::kNotLogged), {10.5, 400}, ColorRole::Text3, body_));
-    held_ = new ThemedLabel(QString(), {10.5, 400, true}, ColorRole::Text3, body_);
+    heldLine->addWidget(
+        new ThemedLabel(qs(dialog_text::kNotLogged), textStyle::body(10.5), ColorRole::Text3, body_));
+    held_ = new ThemedLabel(QString(), textStyle::mono(10.5), ColorRole::Text3, body_);
     heldLine->addWidget(held_);
     heldLine->addStretch(1);
-    heldLine->addWidget(new ThemedLabel(qs(dialog_text::kToDiscard), {10.5, 400}, ColorRole::Text3, body_));
-    discard_ = new ThemedLabel(QString(), {10.5, 400, true}, ColorRole::Text3, body_);
+    heldLine->addWidget(
+        new ThemedLabel(qs(dialog_text::kToDiscard), textStyle::body(10.5), ColorRole::Text3, body_));
+    discard_ = new ThemedLabel(QString(), textStyle::mono(10.5), ColorRole::Text3, body_);
     heldLine->addWidget(discard_);
     heldLine->addSpacing(10);
     reset_ = new DialogButton(DialogButton::Kind::Secondary, qs(dialog_text::kReset), body_);
@@ -100,7 +102,7 @@ FinishDialog::FinishDialog(LedgerStore& ledger, std::string id, SubmitAndCommit:
     column->addWidget(note_);
     column->addSpacing(10);
 
-    error_ = new ThemedLabel(QString(), {11, 400}, ColorRole::Danger, body_);
+    error_ = new ThemedLabel(QString(), textStyle::body(11), ColorRole::Danger, body_);
     error_->setWordWrap(true);
     error_->hide();
     column->addWidget(error_);

@@ -59,25 +59,26 @@ public:
 
         auto* first = new QHBoxLayout();
         first->setSpacing(10);
-        include_ = new CheckBox(QString(), {11, 600}, this);
+        include_ = new CheckBox(QString(), textStyle::body(11, 600), this);
         dot_ = new ColorDot(9, this);
         dot_->setAlwaysFull(true);
         auto* names = new QVBoxLayout();
         names->setSpacing(1);
-        project_ = new ElidedLabel(QString(), {12, 600}, ColorRole::Text, this);
-        desc_ = new ElidedLabel(QString(), {10.5, 400}, ColorRole::Text2, this);
+        project_ = new ElidedLabel(QString(), textStyle::body(12, 600), ColorRole::Text, this);
+        desc_ = new ElidedLabel(QString(), textStyle::body(10.5), ColorRole::Text2, this);
         names->addWidget(project_);
         names->addWidget(desc_);
         auto* heldGroup = new QHBoxLayout();
         heldGroup->setSpacing(0);
-        heldPrefix_ = new ThemedLabel(qs(dialog_text::kHeldPrefix), {10.5, 400}, ColorRole::Text3, this);
-        held_ = new ThemedLabel(QString(), {10.5, 400, true}, ColorRole::Text, this);
+        heldPrefix_ =
+            new ThemedLabel(qs(dialog_text::kHeldPrefix), textStyle::body(10.5), ColorRole::Text3, this);
+        held_ = new ThemedLabel(QString(), textStyle::mono(10.5), ColorRole::Text, this);
         heldGroup->addWidget(heldPrefix_);
         heldGroup->addWidget(held_);
         days_ = new DialogButton(DialogButton::Kind::Chip, QString(), this);
         days_->setIconName(QStringLiteral("calendar"));
         days_->setToolTip(qs(dialog_text::kDaysTip));
-        amount_ = new ThemedLabel(QString(), {14, 600, true}, ColorRole::Accent, this);
+        amount_ = new ThemedLabel(QString(), textStyle::mono(14, 600), ColorRole::Accent, this);
         amount_->setFixedWidth(70);
         amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* buttons = new QVBoxLayout();
@@ -101,7 +102,7 @@ public:
         slider_ = new Slider(this);
         slider_->setSingleStep(1);
         slider_->setPageStep(60);
-        discard_ = new ThemedLabel(QString(), {9.5, 400, true}, ColorRole::Danger, this);
+        discard_ = new ThemedLabel(QString(), textStyle::mono(9.5), ColorRole::Danger, this);
         discard_->setFixedWidth(90);
         discard_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         second->addWidget(slider_, 1);
@@ -214,8 +215,8 @@ SendDialog::SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, Dial
     QVBoxLayout* box = boxLayout();
 
     auto* header = new DialogHeader(this->box());
-    header->row()->addWidget(new ThemedLabel(qs(dialog_text::kSendTitle), {14, 700}, ColorRole::Text, header),
-                             1);
+    header->row()->addWidget(
+        new ThemedLabel(qs(dialog_text::kSendTitle), textStyle::body(14, 700), ColorRole::Text, header), 1);
     connect(header, &DialogHeader::closeRequested, this, [this] { requestClose(); });
     box->addWidget(header);
 
@@ -228,13 +229,13 @@ SendDialog::SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, Dial
     auto* summary = new QHBoxLayout();
     summary->setSpacing(0);
     summary->addWidget(
-        new ThemedLabel(qs(dialog_text::kToSend), {10.5, 400}, ColorRole::Text3, body->content()));
-    toSend_ = new ThemedLabel(QString(), {10.5, 700, true}, ColorRole::Accent, body->content());
+        new ThemedLabel(qs(dialog_text::kToSend), textStyle::body(10.5), ColorRole::Text3, body->content()));
+    toSend_ = new ThemedLabel(QString(), textStyle::mono(10.5, 700), ColorRole::Accent, body->content());
     summary->addWidget(toSend_);
     summary->addStretch(1);
-    summary->addWidget(
-        new ThemedLabel(qs(dialog_text::kToDiscard), {10.5, 400}, ColorRole::Text3, body->content()));
-    toDiscard_ = new ThemedLabel(QString(), {10.5, 700, true}, ColorRole::Danger, body->content());
+    summary->addWidget(new ThemedLabel(qs(dialog_text::kToDiscard), textStyle::body(10.5), ColorRole::Text3,
+                                       body->content()));
+    toDiscard_ = new ThemedLabel(QString(), textStyle::mono(10.5, 700), ColorRole::Danger, body->content());
     summary->addWidget(toDiscard_);
     column->addLayout(summary);
     column->addSpacing(12);
@@ -244,7 +245,7 @@ SendDialog::SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, Dial
     column->addSpacing(12);
 
     auto* includeLine = new QHBoxLayout();
-    includeAll_ = new CheckBox(qs(dialog_text::kIncludeAll), {11, 600}, body->content());
+    includeAll_ = new CheckBox(qs(dialog_text::kIncludeAll), textStyle::body(11, 600), body->content());
     reset_ = smallSecondary(qs(dialog_text::kReset), 10.5, 4, 10, body->content());
     includeLine->addWidget(includeAll_);
     includeLine->addStretch(1);
@@ -261,7 +262,7 @@ SendDialog::SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, Dial
     errorBand_ = new DialogBand(this->box());
     auto* errorRow = new QHBoxLayout(errorBand_);
     errorRow->setContentsMargins(15, 9, 15, 8);
-    error_ = new ThemedLabel(QString(), {11, 400}, ColorRole::Danger, errorBand_);
+    error_ = new ThemedLabel(QString(), textStyle::body(11), ColorRole::Danger, errorBand_);
     error_->setWordWrap(true);
     errorRow->addWidget(error_);
     errorBand_->hide();
@@ -272,10 +273,11 @@ SendDialog::SendDialog(LedgerStore& ledger, SubmitAndCommit::Submit submit, Dial
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(15, 12, 15, 12);
     footerRow->setSpacing(0);
-    footerRow->addWidget(new ThemedLabel(qs(dialog_text::kFooterSend), {12, 400}, ColorRole::Text2, footer));
-    footerAmount_ = new ThemedLabel(QString(), {12, 700, true}, ColorRole::Text, footer);
+    footerRow->addWidget(
+        new ThemedLabel(qs(dialog_text::kFooterSend), textStyle::body(12), ColorRole::Text2, footer));
+    footerAmount_ = new ThemedLabel(QString(), textStyle::mono(12, 700), ColorRole::Text, footer);
     footerRow->addWidget(footerAmount_);
-    footerCount_ = new ThemedLabel(QString(), {12, 400}, ColorRole::Text2, footer);
+    footerCount_ = new ThemedLabel(QString(), textStyle::body(12), ColorRole::Text2, footer);
     footerRow->addWidget(footerCount_);
     footerRow->addStretch(1);
     cancel_ = new DialogButton(DialogButton::Kind::Secondary, qs(dialog_text::kCancel), footer);

@@ -28,10 +28,12 @@ UpdateBanner::UpdateBanner(UpdateTracker& tracker, int gapBelow, QWidget* parent
     auto* textRow = new QHBoxLayout(text);
     textRow->setContentsMargins(0, 0, 0, 0);
     textRow->setSpacing(0);
-    textRow->addWidget(new ThemedLabel(qs(update_text::kBannerBefore), {12, 400}, ColorRole::Text, text));
-    version_ = new ThemedLabel(QString(), {12, 600, true}, ColorRole::Accent, text);
+    textRow->addWidget(
+        new ThemedLabel(qs(update_text::kBannerBefore), textStyle::body(12), ColorRole::Text, text));
+    version_ = new ThemedLabel(QString(), textStyle::mono(12, 600), ColorRole::Accent, text);
     textRow->addWidget(version_);
-    textRow->addWidget(new ThemedLabel(qs(update_text::kBannerAfter), {12, 400}, ColorRole::Text, text));
+    textRow->addWidget(
+        new ThemedLabel(qs(update_text::kBannerAfter), textStyle::body(12), ColorRole::Text, text));
     flow->addWidget(text);
 
     apply_ = new DialogButton(DialogButton::Kind::Primary, qs(update_text::kApplyAndRestart), this);
@@ -42,7 +44,7 @@ UpdateBanner::UpdateBanner(UpdateTracker& tracker, int gapBelow, QWidget* parent
     flow->addWidget(later_);
     column->addLayout(flow);
 
-    error_ = new ThemedLabel(QString(), {11, 400}, ColorRole::Danger, this);
+    error_ = new ThemedLabel(QString(), textStyle::body(11), ColorRole::Danger, this);
     error_->setWordWrap(true);
     error_->hide();
     column->addWidget(error_);

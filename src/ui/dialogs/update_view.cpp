@@ -41,7 +41,8 @@ protected:
 // version in the monospaced bold accent style; redrawn in the colours of a new theme.
 class UpdateOfferText : public ThemedLabel {
 public:
-    explicit UpdateOfferText(QWidget* parent) : ThemedLabel(QString(), {13, 400}, ColorRole::Text, parent) {
+    explicit UpdateOfferText(QWidget* parent)
+        : ThemedLabel(QString(), textStyle::body(13), ColorRole::Text, parent) {
         setWordWrap(true);
         setTextFormat(Qt::RichText);
     }
@@ -86,7 +87,7 @@ UpdateDialog::UpdateDialog(UpdateTracker& tracker, std::function<void()> drag, D
     auto* header = new DialogHeader(this->box());
     header->row()->addWidget(new AccentSquare(header), 0, Qt::AlignVCenter);
     header->row()->addWidget(
-        new ThemedLabel(qs(update_text::kDialogTitle), {14, 700}, ColorRole::Text, header), 1);
+        new ThemedLabel(qs(update_text::kDialogTitle), textStyle::body(14, 700), ColorRole::Text, header), 1);
     connect(header, &DialogHeader::closeRequested, this, [this] { requestClose(); });
     header->installEventFilter(this);
     header_ = header;
@@ -98,7 +99,7 @@ UpdateDialog::UpdateDialog(UpdateTracker& tracker, std::function<void()> drag, D
     column->setSpacing(10);
     offer_ = new UpdateOfferText(body);
     column->addWidget(offer_);
-    error_ = new ThemedLabel(QString(), {12, 400}, ColorRole::Danger, body);
+    error_ = new ThemedLabel(QString(), textStyle::body(12), ColorRole::Danger, body);
     error_->setWordWrap(true);
     error_->hide();
     column->addWidget(error_);

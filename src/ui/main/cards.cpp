@@ -50,10 +50,10 @@ PausedCard::PausedCard(std::function<void(int minutes)> snooze, QWidget* parent)
     auto* flow = new FlowLayout(this, 10, 6);
     flow->setContentsMargins(13, 10, 13, 10);
     flow->setLastAtRight(true);
-    auto* mark = new ThemedLabel(qs(main_text::kPausedMark), {13, 700, true}, ColorRole::Danger);
-    label_ = new ThemedLabel(QString(), {12, 600}, ColorRole::Text);
-    auto* snoozedText = new ThemedLabel(qs(main_text::kSnoozed), {11, 400}, ColorRole::Text3);
-    countdown_ = new TimeLabel({11, 600, true}, ColorRole::Idle);
+    auto* mark = new ThemedLabel(qs(main_text::kPausedMark), textStyle::mono(13, 700), ColorRole::Danger);
+    label_ = new ThemedLabel(QString(), textStyle::body(12, 600), ColorRole::Text);
+    auto* snoozedText = new ThemedLabel(qs(main_text::kSnoozed), textStyle::body(11), ColorRole::Text3);
+    countdown_ = new TimeLabel(textStyle::mono(11, 600), ColorRole::Idle);
     snoozed_ = group(this, {snoozedText, countdown_}, 0);
     flow->addWidget(group(this, {mark, label_}));
     flow->addWidget(snoozed_);
@@ -61,7 +61,8 @@ PausedCard::PausedCard(std::function<void(int minutes)> snooze, QWidget* parent)
     auto* choiceRow = new QHBoxLayout(choices);
     choiceRow->setContentsMargins(0, 0, 0, 0);
     choiceRow->setSpacing(5);
-    choiceRow->addWidget(new ThemedLabel(qs(main_text::kSnooze), {10.5, 400}, ColorRole::Text3, choices));
+    choiceRow->addWidget(
+        new ThemedLabel(qs(main_text::kSnooze), textStyle::body(10.5), ColorRole::Text3, choices));
     for (const SnoozeChoice& choice : snoozeChoices()) {
         FlatLook look;
         look.border = ColorRole::Border2;
@@ -153,10 +154,11 @@ AccountingCard::AccountingCard(Kind kind, Actions actions, QWidget* parent)
     if (!idle) {
         dot_->setColor(awayColor());
     }
-    auto* name = new ThemedLabel(qs(idle ? main_text::kIdle : main_text::kAway), {12, 600}, ColorRole::Text);
-    total_label_ = new ThemedLabel(QString(), {12, 600, true}, ColorRole::Idle);
-    auto* hint =
-        new ThemedLabel(qs(idle ? main_text::kIdleHint : main_text::kAwayHint), {11, 400}, ColorRole::Text3);
+    auto* name = new ThemedLabel(qs(idle ? main_text::kIdle : main_text::kAway), textStyle::body(12, 600),
+                                 ColorRole::Text);
+    total_label_ = new ThemedLabel(QString(), textStyle::mono(12, 600), ColorRole::Idle);
+    auto* hint = new ThemedLabel(qs(idle ? main_text::kIdleHint : main_text::kAwayHint), textStyle::body(11),
+                                 ColorRole::Text3);
     if (!idle) {
         total_label_->setFixedColor(awayColor());
     }
@@ -170,14 +172,14 @@ AccountingCard::AccountingCard(Kind kind, Actions actions, QWidget* parent)
     sliderRow->setContentsMargins(0, 0, 0, 0);
     sliderRow->setSpacing(8);
     sliderRow->addWidget(new ThemedLabel(qs(idle ? main_text::kIdleSlider : main_text::kAwaySlider),
-                                         {11, 400}, ColorRole::Text3, sliderBox));
+                                         textStyle::body(11), ColorRole::Text3, sliderBox));
     slider_ = new Slider(sliderBox);
     slider_->setRange(0, 100);
     slider_->setValue(100);
     slider_->setMinimumWidth(180);
     slider_->setAccessibleName(qs(idle ? main_text::kIdleSlider : main_text::kAwaySlider));
     sliderRow->addWidget(slider_, 1);
-    amount_ = new ThemedLabel(QString(), {12, 600, true}, ColorRole::Idle, sliderBox);
+    amount_ = new ThemedLabel(QString(), textStyle::mono(12, 600), ColorRole::Idle, sliderBox);
     if (!idle) {
         amount_->setFixedColor(awayColor());
     }

@@ -63,7 +63,8 @@ protected:
 // The status pill: the status label in its colour on a tint.
 class Pill : public ThemedLabel {
 public:
-    explicit Pill(QWidget* parent) : ThemedLabel(QString(), {11, 600}, ColorRole::Accent, parent) {
+    explicit Pill(QWidget* parent)
+        : ThemedLabel(QString(), textStyle::body(11, 600), ColorRole::Accent, parent) {
         setContentsMargins(9, 3, 9, 3);
     }
     void set(const StatusSummary& status) {
@@ -174,11 +175,13 @@ public:
         row->setContentsMargins(13, 0, 10, 1);
         row->setSpacing(10);
         row->addWidget(new Mark(this));
-        auto* name = new ThemedLabel(qs(main_text::kProduct), {12, 700, false, -0.01}, ColorRole::Text, this);
+        auto* name = new ThemedLabel(qs(main_text::kProduct),
+                                     TextStyle{.px = 12, .weight = 700, .letterSpacingEm = -0.01},
+                                     ColorRole::Text, this);
         row->addWidget(name);
-        version_ = new ThemedLabel(QString(), {11, 400}, ColorRole::Text3, this);
+        version_ = new ThemedLabel(QString(), textStyle::body(11), ColorRole::Text3, this);
         row->addWidget(version_);
-        counts_ = new ThemedLabel(QString(), {11, 400}, ColorRole::Text3, this);
+        counts_ = new ThemedLabel(QString(), textStyle::body(11), ColorRole::Text3, this);
         row->addSpacing(4);
         row->addWidget(counts_);
         row->addStretch(1);
@@ -189,7 +192,7 @@ public:
         person_ = new QLabel(right_);
         rightRow->addWidget(person_);
         rightRow->addSpacing(3);
-        user_ = new ElidedLabel(QString(), {11, 400}, ColorRole::Text2, right_);
+        user_ = new ElidedLabel(QString(), textStyle::body(11), ColorRole::Text2, right_);
         user_->setMaximumWidth(170);
         rightRow->addWidget(user_);
         rightRow->addSpacing(6);
@@ -470,7 +473,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12 + kShadowRoom, 9, 12 + kShadowRoom, 9 + kShadowRoom);
-        label_ = new ThemedLabel(QString(), {11, 400}, ColorRole::Text, this);
+        label_ = new ThemedLabel(QString(), textStyle::body(11), ColorRole::Text, this);
         label_->setWordWrap(true);
         label_->setMaximumWidth(300 - 24);
         row->addWidget(label_);
@@ -536,11 +539,12 @@ MainView::MainView(ViewContext& context, QWidget* parent)
     auto* totalColumn = new QVBoxLayout(totalBox);
     totalColumn->setContentsMargins(0, 0, 0, 0);
     totalColumn->setSpacing(3);
-    totalColumn->addWidget(
-        new ThemedLabel(qs(main_text::kUnlogged), {10, 600, false, 0.08, true}, ColorRole::Text3, totalBox));
+    totalColumn->addWidget(new ThemedLabel(qs(main_text::kUnlogged), textStyle::caps(10, 600, 0.08),
+                                           ColorRole::Text3, totalBox));
     auto* totalLine = new QHBoxLayout();
     totalLine->setSpacing(9);
-    total_ = new TimeLabel({42, 600, true, -0.03}, ColorRole::Text, totalBox);
+    total_ = new TimeLabel(TextStyle{.px = 42, .weight = 600, .mono = true, .letterSpacingEm = -0.03},
+                           ColorRole::Text, totalBox);
     totalLine->addWidget(total_, 0, Qt::AlignBottom);
     auto* pill = new Pill(totalBox);
     pill_ = pill;

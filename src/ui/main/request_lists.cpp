@@ -100,20 +100,21 @@ public:
         first->setSpacing(10);
         dot_ = new ColorDot(9, this);
         dot_->setAlwaysFull(true);
-        fields_ = new FieldBlock({TextStyle{12.5, 600}, TextStyle{11, 400}, TextStyle{10, 400}}, this);
+        fields_ =
+            new FieldBlock({textStyle::body(12.5, 600), textStyle::body(11), textStyle::body(10)}, this);
         open_ = new OpenRequestButton(row.tno, lists->brixWebBase_, lists->commands_, qs(main_text::kOpenTip),
                                       this);
         open_->setCompact();
         open_->setIconColorRole(ColorRole::Text3);
         // The ticket number: monospaced 9.5 px, text3, padding 2 x 5.
-        chip_ = new ChipLabel({9.5, 400, true}, QMargins(5, 2, 5, 2), ColorRole::Text3, this);
+        chip_ = new ChipLabel(textStyle::mono(9.5), QMargins(5, 2, 5, 2), ColorRole::Text3, this);
         share_ = new Slider(this);
         share_->setRange(0, 100);
         share_->setFixedWidth(100);
-        shareText_ = new ThemedLabel(QString(), {11, 400, true}, ColorRole::Text3, this);
+        shareText_ = new ThemedLabel(QString(), textStyle::mono(11), ColorRole::Text3, this);
         shareText_->setFixedWidth(38);
         shareText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        held_ = new TimeLabel({13, 600, true}, ColorRole::Text, this, 70);
+        held_ = new TimeLabel(textStyle::mono(13, 600), ColorRole::Text, this, 70);
         held_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         calendarButton_ = new IconButton(QStringLiteral("calendar"), qs(main_text::kCalendarTip));
         calendar_ = new BadgeButton(calendarButton_, this);
@@ -154,12 +155,12 @@ public:
         auto* editRow = new QHBoxLayout(editLine_);
         editRow->setContentsMargins(0, 9, 0, 0);
         editRow->setSpacing(10);
-        editRow->addWidget(new ThemedLabel(qs(main_text::kTotal), {10, 600, false, 0.08, true},
+        editRow->addWidget(new ThemedLabel(qs(main_text::kTotal), textStyle::caps(10, 600, 0.08),
                                            ColorRole::Text3, editLine_));
         total_ = new Slider(editLine_);
         total_->setAccessibleName(qs(main_text::kTotal) + ": " + qs(row.tno));
         editRow->addWidget(total_, 1);
-        totalText_ = new ThemedLabel(QString(), {14, 600, true}, ColorRole::Accent, editLine_);
+        totalText_ = new ThemedLabel(QString(), textStyle::mono(14, 600), ColorRole::Accent, editLine_);
         totalText_->setFixedWidth(80);
         totalText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         editRow->addWidget(totalText_);
@@ -328,7 +329,8 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 6, 10, 6);
         row->setSpacing(11);
-        auto* fields = new FieldBlock({TextStyle{12, 600}, TextStyle{10.5, 400}, TextStyle{9.5, 400}}, this);
+        auto* fields =
+            new FieldBlock({textStyle::body(12, 600), textStyle::body(10.5), textStyle::body(9.5)}, this);
         fields->set(entry.fields);
         row->addWidget(fields, 1);
         auto* open = new OpenRequestButton(entry.tno, lists->brixWebBase_, lists->commands_,
@@ -336,8 +338,8 @@ public:
         open->setCompact();
         open->setIconColorRole(ColorRole::Text3);
         row->addWidget(open);
-        row->addWidget(new ThemedLabel(qs(entry.tno), {9.5, 400, true}, ColorRole::Text3, this));
-        auto* logged = new ThemedLabel(qs(entry.loggedText), {12, 400, true}, ColorRole::Text2, this);
+        row->addWidget(new ThemedLabel(qs(entry.tno), textStyle::mono(9.5), ColorRole::Text3, this));
+        auto* logged = new ThemedLabel(qs(entry.loggedText), textStyle::mono(12), ColorRole::Text2, this);
         logged->setFixedWidth(60);
         logged->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(logged);
@@ -434,7 +436,7 @@ RequestLists::RequestLists(ListActions actions, CommandSurface* commands, std::s
     activeColumn_ = new QVBoxLayout();
     activeColumn_->setSpacing(5);
     column->addLayout(activeColumn_);
-    noActive_ = new ThemedLabel(qs(main_text::kNoActive), {11, 400}, ColorRole::Text3, this);
+    noActive_ = new ThemedLabel(qs(main_text::kNoActive), textStyle::body(11), ColorRole::Text3, this);
     column->addWidget(noActive_);
     column->addSpacing(18);
 
@@ -453,7 +455,7 @@ RequestLists::RequestLists(ListActions actions, CommandSurface* commands, std::s
     archiveColumn_->setContentsMargins(0, 0, 0, 0);
     archiveColumn_->setSpacing(13);
     column->addWidget(archiveBox_);
-    noHistory_ = new ThemedLabel(qs(main_text::kNoHistory), {11, 400}, ColorRole::Text3, this);
+    noHistory_ = new ThemedLabel(qs(main_text::kNoHistory), textStyle::body(11), ColorRole::Text3, this);
     column->addWidget(noHistory_);
     FlatLook moreLook;
     moreLook.fill = ColorRole::Surface2;
@@ -574,10 +576,10 @@ void RequestLists::syncArchive(const MainContent& content) {
         groupColumn->setSpacing(ArchiveChunk::kGap);
         auto* head = new QHBoxLayout();
         head->setSpacing(8);
-        head->addWidget(new ThemedLabel(qs(group.label), {11.5, 700}, ColorRole::Text, box), 0,
+        head->addWidget(new ThemedLabel(qs(group.label), textStyle::body(11.5, 700), ColorRole::Text, box), 0,
                         Qt::AlignBaseline);
         if (!group.age.empty()) {
-            head->addWidget(new ThemedLabel(qs(group.age), {10, 400}, ColorRole::Text3, box), 0,
+            head->addWidget(new ThemedLabel(qs(group.age), textStyle::body(10), ColorRole::Text3, box), 0,
                             Qt::AlignBaseline);
         }
         auto* rule = new SectionLabel(QString(), box);

@@ -42,7 +42,7 @@ DeskView::DeskView(ViewContext& context, QWidget* parent) : QWidget(parent), pag
     strip_->setParent(this);
     strip_->installEventFilter(this);
 
-    hint_ = new ThemedLabel(QString::fromUtf8(kHint), {8, 400, false, 0.08, true}, ColorRole::Text3, this);
+    hint_ = new ThemedLabel(QString::fromUtf8(kHint), textStyle::caps(8, 400, 0.08), ColorRole::Text3, this);
     hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* fade = new QGraphicsOpacityEffect(hint_);
     fade->setOpacity(0.55);

@@ -144,15 +144,15 @@ public:
         line->addWidget(open_);
         dot_ = new ColorDot(7, this);
         line->addWidget(dot_);
-        main_ = new ThemedLabel(QString(), {11, 600}, ColorRole::Text, this);
+        main_ = new ThemedLabel(QString(), textStyle::body(11, 600), ColorRole::Text, this);
         main_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         line->addWidget(main_);
-        others_ = new ElidedLabel(QString(), {11, 400}, ColorRole::Text3, this);
+        others_ = new ElidedLabel(QString(), textStyle::body(11), ColorRole::Text3, this);
         others_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(others_, 1);
-        held_ = new TimeLabel({11, 400, true}, ColorRole::Text2, this);
+        held_ = new TimeLabel(textStyle::mono(11), ColorRole::Text2, this);
         line->addWidget(held_);
-        share_ = new ThemedLabel(QString(), {10, 400}, ColorRole::Text3, this);
+        share_ = new ThemedLabel(QString(), textStyle::body(10), ColorRole::Text3, this);
         share_->setFixedWidth(30);
         share_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(share_);
@@ -274,14 +274,17 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     status->setSpacing(10);
     dot_ = new StatusDot(this);
     status->addWidget(dot_);
-    statusLabel_ = new ThemedLabel(QString(), {11, 600, false, 0.02}, ColorRole::Danger, this);
+    statusLabel_ = new ThemedLabel(QString(), TextStyle{.px = 11, .weight = 600, .letterSpacingEm = 0.02},
+                                   ColorRole::Danger, this);
     status->addWidget(statusLabel_);
     status->addStretch(1);
-    total_ = new TimeLabel({22, 600, true, -0.02}, ColorRole::Text, this);
+    total_ = new TimeLabel(TextStyle{.px = 22, .weight = 600, .mono = true, .letterSpacingEm = -0.02},
+                           ColorRole::Text, this);
     total_->setTime(QStringLiteral("0:00"));
     total_->setAccessibleName(QStringLiteral("nezalogováno"));
     status->addWidget(total_);
-    status->addWidget(new ThemedLabel(qs(panel_text::kNotLogged), {10, 400}, ColorRole::Text3, this));
+    status->addWidget(
+        new ThemedLabel(qs(panel_text::kNotLogged), textStyle::body(10), ColorRole::Text3, this));
     column_->addLayout(status);
 
     shares_ = new ShareBar(this);
@@ -300,10 +303,12 @@ PanelCard::PanelCard(PanelActions actions, CommandSurface* commands, std::string
     auto* snooze = new QHBoxLayout(snoozeBox_);
     snooze->setContentsMargins(9, 7, 9, 7);
     snooze->setSpacing(6);
-    snooze->addWidget(new ThemedLabel(qs(panel_text::kSnooze), {10.5, 600}, ColorRole::Danger, snoozeBox_));
-    countdownPrefix_ = new ThemedLabel(qs(panel_text::kRemaining), {10, 400}, ColorRole::Text2, snoozeBox_);
+    snooze->addWidget(
+        new ThemedLabel(qs(panel_text::kSnooze), textStyle::body(10.5, 600), ColorRole::Danger, snoozeBox_));
+    countdownPrefix_ =
+        new ThemedLabel(qs(panel_text::kRemaining), textStyle::body(10), ColorRole::Text2, snoozeBox_);
     snooze->addWidget(countdownPrefix_);
-    countdown_ = new TimeLabel({10, 400, true}, ColorRole::Idle, snoozeBox_);
+    countdown_ = new TimeLabel(textStyle::mono(10), ColorRole::Idle, snoozeBox_);
     snooze->addWidget(countdown_);
     snooze->addStretch(1);
     auto* choices = new QHBoxLayout();

@@ -288,15 +288,15 @@ void DisplayOptionRow::build(const QString& title, const QString& text, bool wra
     auto* texts = new QVBoxLayout();
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    auto* titleLabel = new ThemedLabel(title, {12.5, 600}, ColorRole::Text, this);
+    auto* titleLabel = new ThemedLabel(title, textStyle::body(12.5, 600), ColorRole::Text, this);
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
     ThemedLabel* under = nullptr;
     if (wrap) {
-        under = new ThemedLabel(text, {10.5, 400}, ColorRole::Text3, this);
+        under = new ThemedLabel(text, textStyle::body(10.5), ColorRole::Text3, this);
         under->setWordWrap(true);
     } else {
-        under = new ElidedLabel(text, {10, 400}, ColorRole::Text3, this);
+        under = new ElidedLabel(text, textStyle::body(10), ColorRole::Text3, this);
     }
     under->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(under);
@@ -401,7 +401,7 @@ public:
 class MainBadge : public ThemedLabel {
 public:
     explicit MainBadge(QWidget* parent)
-        : ThemedLabel(qs(settings_text::kMainBadge), {8.5, 700, false, 0.04, true}, ColorRole::Accent,
+        : ThemedLabel(qs(settings_text::kMainBadge), textStyle::caps(8.5, 700, 0.04), ColorRole::Accent,
                       parent) {
         setContentsMargins(4, 0, 4, 0);
         setAlignment(Qt::AlignCenter);
@@ -435,7 +435,7 @@ void FieldListEditor::ensureRows(std::size_t count) {
         auto* line = new QHBoxLayout(row.box);
         line->setContentsMargins(8, 4, 8, 4);
         line->setSpacing(8);
-        row.label = new ThemedLabel(QString(), {12, 600}, ColorRole::Text, row.box);
+        row.label = new ThemedLabel(QString(), textStyle::body(12, 600), ColorRole::Text, row.box);
         line->addWidget(row.label, 0, Qt::AlignVCenter);
         row.badge = new MainBadge(row.box);
         row.badge->hide();

@@ -37,7 +37,7 @@ QVBoxLayout* addSection(QVBoxLayout* body, const char* caption, QWidget* parent)
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* label = new ThemedLabel(qs(caption), {10, 600, false, 0.08, true}, ColorRole::Text3, section);
+    auto* label = new ThemedLabel(qs(caption), textStyle::caps(10, 600, 0.08), ColorRole::Text3, section);
     column->addWidget(label);
     column->addSpacing(9);
     body->addWidget(section);
@@ -55,8 +55,8 @@ QWidget* describedRow(const char* title, const char* hint, QWidget* control, con
     auto* texts = new QVBoxLayout();
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    texts->addWidget(new ThemedLabel(qs(title), {12.5, 600}, ColorRole::Text, row));
-    auto* hintLabel = new ThemedLabel(qs(hint), {10.5, 400}, ColorRole::Text3, row);
+    texts->addWidget(new ThemedLabel(qs(title), textStyle::body(12.5, 600), ColorRole::Text, row));
+    auto* hintLabel = new ThemedLabel(qs(hint), textStyle::body(10.5), ColorRole::Text3, row);
     hintLabel->setWordWrap(true);
     texts->addWidget(hintLabel);
     line->addLayout(texts, 1);
@@ -64,7 +64,7 @@ QWidget* describedRow(const char* title, const char* hint, QWidget* control, con
     control->setAccessibleDescription(qs(hint));
     line->addWidget(control, 0, Qt::AlignVCenter);
     if (unit) {
-        auto* unitLabel = new ThemedLabel(qs(unit), {11.5, 400}, ColorRole::Text2, row);
+        auto* unitLabel = new ThemedLabel(qs(unit), textStyle::body(11.5), ColorRole::Text2, row);
         unitLabel->setFixedWidth(28);
         line->addWidget(unitLabel, 0, Qt::AlignVCenter);
     }
@@ -96,7 +96,8 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 0, 8, 0);
         row->setSpacing(9);
-        auto* title = new ThemedLabel(qs(settings_text::kTitle), {12.5, 700}, ColorRole::Text, this);
+        auto* title =
+            new ThemedLabel(qs(settings_text::kTitle), textStyle::body(12.5, 700), ColorRole::Text, this);
         // Presses on the title start the drag too.
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(title);
@@ -201,7 +202,7 @@ SettingsView::SettingsView(ViewContext& context, QWidget* parent)
     errorSlot_ = new QWidget(content);
     auto* errorColumn = new QVBoxLayout(errorSlot_);
     errorColumn->setContentsMargins(0, 6, 0, 0);
-    error_ = new ThemedLabel(QString(), {10.5, 400}, ColorRole::Danger, errorSlot_);
+    error_ = new ThemedLabel(QString(), textStyle::body(10.5), ColorRole::Danger, errorSlot_);
     error_->setWordWrap(true);
     errorColumn->addWidget(error_);
     errorSlot_->hide();
@@ -236,8 +237,8 @@ SettingsView::SettingsView(ViewContext& context, QWidget* parent)
     auto* themeLine = new QHBoxLayout(themeRow);
     themeLine->setContentsMargins(0, 0, 0, 0);
     themeLine->setSpacing(10);
-    themeLine->addWidget(new ThemedLabel(qs(settings_text::kTheme), {12.5, 600}, ColorRole::Text, themeRow),
-                         1);
+    themeLine->addWidget(
+        new ThemedLabel(qs(settings_text::kTheme), textStyle::body(12.5, 600), ColorRole::Text, themeRow), 1);
     theme_ = new SegmentedChoice(
         {{QStringLiteral("dark"), qs(settings_text::kDark)},
          {QStringLiteral("light"), qs(settings_text::kLight)}},
@@ -270,7 +271,8 @@ SettingsView::SettingsView(ViewContext& context, QWidget* parent)
     appFields_->setAccessibleName(qs(settings_text::kAppSection));
     app->addWidget(appFields_);
     app->addSpacing(8);
-    auto* note = new ThemedLabel(qs(settings_text::kAppNote), {10.5, 400}, ColorRole::Text3, content);
+    auto* note =
+        new ThemedLabel(qs(settings_text::kAppNote), textStyle::body(10.5), ColorRole::Text3, content);
     note->setWordWrap(true);
     app->addWidget(note);
     column->addStretch(1);

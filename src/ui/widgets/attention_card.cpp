@@ -42,9 +42,9 @@ AttentionCard::AttentionCard(AttentionCardSpec spec, QWidget* parent)
     auto* texts = new QVBoxLayout();
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    title_ = new ThemedLabel(spec_.title, TextStyle{11.5, 700}, ColorRole::Text, this);
-    description_ = new ThemedLabel(spec_.description, TextStyle{10, 400}, ColorRole::Text2, this);
-    error_ = new ThemedLabel(spec_.error.value_or(QString()), TextStyle{10, 400}, ColorRole::Danger, this);
+    title_ = new ThemedLabel(spec_.title, textStyle::body(11.5, 700), ColorRole::Text, this);
+    description_ = new ThemedLabel(spec_.description, textStyle::body(10), ColorRole::Text2, this);
+    error_ = new ThemedLabel(spec_.error.value_or(QString()), textStyle::body(10), ColorRole::Danger, this);
     for (ThemedLabel* label : {title_, description_, error_}) {
         label->setWordWrap(true);
         texts->addWidget(label);

@@ -15,7 +15,7 @@ public:
     static constexpr int kBox = 14;
     static constexpr int kGap = 7;
 
-    explicit CheckBox(const QString& label = QString(), TextStyle style = {11, 600},
+    explicit CheckBox(const QString& label = QString(), TextStyle style = textStyle::body(11, 600),
                       QWidget* parent = nullptr);
 
     // The state the view shows, without a toggled() signal: views listen to toggled() for the

@@ -4,6 +4,7 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/painting.h"
 #include "ui/widgets/theme_apply.h"
+#include "ui/widgets/themed_label.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -75,10 +76,7 @@ namespace {
 constexpr int kCaptionGap = 5;
 
 QFont captionFont() {
-    QFont font = bodyFont(10, 600);
-    setLetterSpacingEm(font, 0.06);
-    font.setCapitalization(QFont::AllUppercase);
-    return font;
+    return textStyle::caps(10, 600, 0.06).font();
 }
 
 QFont suffixFont() {

@@ -200,7 +200,7 @@ DistributionBar::DistributionBar(RedistributePair redistribute, QWidget* parent)
     bar_ = new Bar(this);
     column->addWidget(bar_);
     column->addSpacing(std::max(0, 4 - kGripReach));
-    hint_ = new ThemedLabel(kHint, TextStyle{10, 400}, ColorRole::Text3, this);
+    hint_ = new ThemedLabel(kHint, textStyle::body(10), ColorRole::Text3, this);
     hint_->setWordWrap(true);
     hint_->setTextInteractionFlags(Qt::NoTextInteraction);
     column->addWidget(hint_);

@@ -33,7 +33,7 @@ void DotBadge::set(const QString& label, const QColor& color) {
 }
 
 QFont DotBadge::labelFont() const {
-    return TextStyle{.px = 9, .weight = 700, .letterSpacingEm = 0.04, .upperCase = true}.font();
+    return textStyle::caps(9, 700, 0.04).font();
 }
 
 QSize DotBadge::sizeHint() const {

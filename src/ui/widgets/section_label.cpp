@@ -2,6 +2,7 @@
 
 #include "ui/theme/theme.h"
 #include "ui/widgets/theme_apply.h"
+#include "ui/widgets/themed_label.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -43,10 +44,7 @@ void SectionLabel::addTrailingWidget(QWidget* widget) {
 }
 
 QFont SectionLabel::captionFont() const {
-    QFont font = bodyFont(10, 600);
-    setLetterSpacingEm(font, 0.08);
-    font.setCapitalization(QFont::AllUppercase);
-    return font;
+    return textStyle::caps(10, 600, 0.08).font();
 }
 
 int SectionLabel::captionWidth() const {

@@ -7,6 +7,8 @@
 
 namespace chronar {
 
+// The face, size and shape of a text. Write one through the presets below, or with designated
+// initialisers for a shape they don't name (TextStyle{.px = 11, .weight = 600, .letterSpacingEm = 0.02}).
 struct TextStyle {
     double px = metrics::bodyPx;
     int weight = 400;
@@ -16,6 +18,25 @@ struct TextStyle {
 
     QFont font() const;
 };
+
+namespace textStyle {
+
+// The body face (Inter).
+constexpr TextStyle body(double px, int weight = 400) {
+    return {.px = px, .weight = weight};
+}
+
+// The monospaced face (JetBrains Mono): times, amounts, counts and ticket numbers.
+constexpr TextStyle mono(double px, int weight = 400) {
+    return {.px = px, .weight = weight, .mono = true};
+}
+
+// A caption in capitals: the body face in upper case, its letters `spacingEm` apart.
+constexpr TextStyle caps(double px, int weight, double spacingEm) {
+    return {.px = px, .weight = weight, .letterSpacingEm = spacingEm, .upperCase = true};
+}
+
+} // namespace textStyle
 
 class ThemedLabel : public QLabel {
     Q_OBJECT

@@ -260,7 +260,7 @@ TEST(Theme, SwitchingRepaintsTheWindowAtOnce) {
     root.resize(120, 60);
     auto* sw = new Switch(true, {}, "x", Switch::Size::Md, &root);
     sw->move(10, 10);
-    auto* label = new ThemedLabel("Motiv", TextStyle{12.5, 600}, ColorRole::Text2, &root);
+    auto* label = new ThemedLabel("Motiv", textStyle::body(12.5, 600), ColorRole::Text2, &root);
     label->move(10, 40);
     applyTheme(&root, "dark");
     root.show();
@@ -298,8 +298,8 @@ TEST(Theme, APageDressesItsViewAndFollowsItsSettings) {
 TEST(TimeLabel, ANewTimeOfTheSameShapeIsOnlyPaintedAgainAndAnotherShapeFitsAnew) {
     QWidget root;
     auto* row = new QHBoxLayout(&root);
-    auto* time = new TimeLabel({11, 400, true}, ColorRole::Text2, &root);
-    auto* given = new TimeLabel({11, 400, true}, ColorRole::Text2, &root, 70);
+    auto* time = new TimeLabel(textStyle::mono(11), ColorRole::Text2, &root);
+    auto* given = new TimeLabel(textStyle::mono(11), ColorRole::Text2, &root, 70);
     row->addWidget(time);
     row->addWidget(given);
     row->addStretch(1);
@@ -331,7 +331,7 @@ TEST(TimeLabel, ANewTimeOfTheSameShapeIsOnlyPaintedAgainAndAnotherShapeFitsAnew)
 
     // A larger face fits it anew.
     const int before = time->width();
-    time->setTextStyle({16, 400, true});
+    time->setTextStyle(textStyle::mono(16));
     test::settle();
     EXPECT_GT(time->width(), before);
     EXPECT_EQ(time->size(), time->sizeHint());

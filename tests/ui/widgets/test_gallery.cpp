@@ -67,7 +67,7 @@ public:
     }
 
     QHBoxLayout* row(const QString& caption) {
-        auto* label = new ThemedLabel(caption, TextStyle{11, 600}, ColorRole::Text3, &root);
+        auto* label = new ThemedLabel(caption, textStyle::body(11, 600), ColorRole::Text3, &root);
         const int r = grid->rowCount();
         grid->addWidget(label, r, 0, Qt::AlignTop | Qt::AlignLeft);
         auto* items = new QHBoxLayout();
@@ -88,7 +88,7 @@ public:
         widget->setParent(cell);
         // Wrapping content gets its height for its width only without an alignment.
         column->addWidget(widget, 0, widget->hasHeightForWidth() ? Qt::Alignment() : Qt::AlignLeft);
-        column->addWidget(new ThemedLabel(state, TextStyle{9.5, 400}, ColorRole::Text3, cell), 0,
+        column->addWidget(new ThemedLabel(state, textStyle::body(9.5), ColorRole::Text3, cell), 0,
                           Qt::AlignLeft);
         row->insertWidget(row->count() - 1, cell, 0,
                           widget->hasHeightForWidth() ? Qt::Alignment() : Qt::AlignTop);
@@ -315,12 +315,14 @@ TEST_P(Gallery, Dialogs) {
     QWidget view;
     view.setAutoFillBackground(true);
     view.resize(640, 460);
-    auto* behind = new ThemedLabel("Obsah okna pod dialogem", TextStyle{16, 600}, ColorRole::Text, &view);
+    auto* behind =
+        new ThemedLabel("Obsah okna pod dialogem", textStyle::body(16, 600), ColorRole::Text, &view);
     behind->move(20, 14);
 
     auto* frame = new DialogFrame(DialogMode::InView, 460, &view);
     auto* header = new DialogHeader();
-    header->row()->addWidget(new ThemedLabel("Dokončit požadavek", TextStyle{13, 700}, ColorRole::Text));
+    header->row()->addWidget(
+        new ThemedLabel("Dokončit požadavek", textStyle::body(13, 700), ColorRole::Text));
     header->row()->addStretch(1);
     frame->boxLayout()->addWidget(header);
     auto* body = new QWidget();
@@ -360,10 +362,10 @@ TEST_P(Gallery, Dialogs) {
     auto* bare = new DialogFrame(DialogMode::Bare, 420);
     auto* bareHeader = new DialogHeader();
     bareHeader->row()->addWidget(
-        new ThemedLabel("Nová verze k dispozici", TextStyle{13, 700}, ColorRole::Text));
+        new ThemedLabel("Nová verze k dispozici", textStyle::body(13, 700), ColorRole::Text));
     bare->boxLayout()->addWidget(bareHeader);
     auto* text = new ThemedLabel("Je dostupná verze v2.3.0. Chceš ji nainstalovat a restartovat aplikaci?",
-                                 TextStyle{12, 400}, ColorRole::Text2);
+                                 textStyle::body(12), ColorRole::Text2);
     text->setWordWrap(true);
     text->setContentsMargins(15, 12, 15, 12);
     bare->boxLayout()->addWidget(text);
