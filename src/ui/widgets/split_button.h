@@ -14,17 +14,17 @@ namespace chronar {
 struct SplitButtonSpec {
     enum class Tone { Accent, Muted };
 
-    QString main;     // the main label ("Aktivovat", "▶"); empty when mainIcon is given
-    QString mainIcon; // an icon of the kit instead of a label
-    QString mainTooltip;
-    QString soloTooltip;
+    QString main{};     // the main label ("Aktivovat", "▶"); empty when mainIcon is given
+    QString mainIcon{}; // an icon of the kit instead of a label
+    QString mainTooltip{};
+    QString soloTooltip{};
     Tone tone = Tone::Accent;
     int height = 26;
-    std::optional<int> mainWidth; // else the label's width plus mainPadding on each side
+    std::optional<int> mainWidth{}; // else the label's width plus mainPadding on each side
     int mainPadding = 10;
     int soloWidth = 17;
     double fontPx = 10.5;
-    std::optional<double> soloFontPx; // 12 px when not given
+    std::optional<double> soloFontPx{}; // 12 px when not given
 };
 
 class SplitButton : public QWidget {
