@@ -6,6 +6,8 @@
 #include "fuzz_check.h"
 #include "shell/oauth_receiver.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -41,6 +43,12 @@ std::string secondPiece(const std::string& line) {
 
 } // namespace
 
+// The receiver waits for the bytes in the event loop of the program's application object.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4 * kRequestLineLimit) {
         return 0;
@@ -56,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::shutdown(ends[0], SHUT_WR);
 
     const WaitOutcome outcome =
-        answerRedirect(ends[1], std::chrono::steady_clock::now() + std::chrono::seconds(5));
+        QCoro::waitFor(answerRedirect(ends[1], std::chrono::steady_clock::now() + std::chrono::seconds(5)));
     std::string answered;
     char buffer[4096];
     for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {

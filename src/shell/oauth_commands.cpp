@@ -4,7 +4,6 @@
 #include "shell/oauth_receiver.h"
 #include "shell/secret_store.h"
 #include "shell/token_request.h"
-#include "shell/worker.h"
 
 #include <QNetworkAccessManager>
 
@@ -23,10 +22,8 @@ QCoro::Task<Json> redirect(OauthState& state, std::uint16_t port) {
     RedirectWait wait = claimRedirectWait(state, port);
     const auto flag = wait.cancel;
     WaitOutcome outcome;
-    auto work = [wait = std::move(wait)]() mutable { return waitForRedirect(std::move(wait)); };
-    QCoro::Task<WaitOutcome> waiting = runOnWorker(std::move(work));
     try {
-        outcome = co_await waiting;
+        outcome = co_await waitForRedirect(std::move(wait));
     } catch (const std::exception& e) {
         outcome = {false, e.what()};
     }

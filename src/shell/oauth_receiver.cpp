@@ -3,16 +3,18 @@
 #include "shell/command_surface.h"
 #include "shell/form_encoding.h"
 
-#include <arpa/inet.h>
+#include <QCoro/QCoroTimer>
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace chronar {
@@ -75,43 +77,57 @@ int millisecondsLeft(Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
-// Reads up to and including the first line feed, or to the end of the stream.
-WaitOutcome readRequestLine(int fd, Clock::time_point deadline, std::string& line) {
+// The end of a wait: a single-shot timer at the deadline that fires at once when one of the signals
+// it is put on comes first.
+class Wake {
+public:
+    explicit Wake(Clock::time_point deadline) {
+        timer_.setSingleShot(true);
+        timer_.start(millisecondsLeft(deadline));
+    }
+    template <class Sender, class Signal> void on(const Sender* sender, Signal signal) {
+        QObject::connect(sender, signal, &timer_, [this] { timer_.start(0); });
+    }
+    QTimer& timer() { return timer_; }
+
+private:
+    QTimer timer_;
+};
+
+// Reads up to and including the first line feed, or to the end of the stream; gives the line.
+QCoro::Task<WaitOutcome> readRequestLine(int fd, Clock::time_point deadline) {
     std::vector<char> buffer(kRequestLineLimit);
     std::size_t have = 0;
+    QSocketNotifier readable(fd, QSocketNotifier::Read);
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, millisecondsLeft(deadline));
-        if (ready < 0) {
+        const ssize_t n = ::recv(fd, buffer.data() + have, buffer.size() - have, MSG_DONTWAIT);
+        if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return {false, systemError(errno)};
-        }
-        if (ready == 0) {
-            return {false, kRedirectTimedOut};
-        }
-        const ssize_t n = ::recv(fd, buffer.data() + have, buffer.size() - have, 0);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
-                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                co_return WaitOutcome{false, systemError(errno)};
             }
-            return {false, systemError(errno)};
+            if (Clock::now() >= deadline) {
+                co_return WaitOutcome{false, kRedirectTimedOut};
+            }
+            Wake wake(deadline);
+            wake.on(&readable, &QSocketNotifier::activated);
+            co_await wake.timer();
+            continue;
         }
         if (n == 0) {
-            line.assign(buffer.data(), have);
-            return {true, {}};
+            co_return WaitOutcome{true, std::string(buffer.data(), have)};
         }
         const std::size_t before = have;
         have += static_cast<std::size_t>(n);
         for (std::size_t i = before; i < have; ++i) {
             if (buffer[i] == '\n') {
-                line.assign(buffer.data(), i + 1);
-                return {true, {}};
+                co_return WaitOutcome{true, std::string(buffer.data(), i + 1)};
             }
         }
         if (have == buffer.size()) {
-            return {false, kRequestLineTooLong};
+            co_return WaitOutcome{false, kRequestLineTooLong};
         }
     }
 }
@@ -154,22 +170,21 @@ void writeAll(int fd, const std::string& data) {
 
 } // namespace
 
-WaitOutcome answerRedirect(int acceptedFd, std::chrono::steady_clock::time_point deadline) {
+QCoro::Task<WaitOutcome> answerRedirect(int acceptedFd, std::chrono::steady_clock::time_point deadline) {
     Connection connection(acceptedFd);
     closeOnExec(connection.fd());
     setNonBlocking(connection.fd(), false);
-    std::string line;
-    WaitOutcome read = readRequestLine(connection.fd(), deadline, line);
+    const WaitOutcome read = co_await readRequestLine(connection.fd(), deadline);
     if (!read.ok) {
-        return read;
+        co_return read;
     }
-    if (!isValidUtf8(line)) {
-        return {false, kInvalidUtf8};
+    if (!isValidUtf8(read.text)) {
+        co_return WaitOutcome{false, kInvalidUtf8};
     }
     writeAll(connection.fd(), oauthAnswer());
     // Finish our side first, so the browser gets the page rather than a reset.
     ::shutdown(connection.fd(), SHUT_WR);
-    return {true, requestTarget(line)};
+    co_return WaitOutcome{true, requestTarget(read.text)};
 }
 
 std::string oauthAnswer() {
@@ -179,31 +194,18 @@ std::string oauthAnswer() {
 }
 
 std::uint16_t oauthListen(OauthState& state) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        throw CommandFailure(systemError(errno));
+    auto socket = std::make_unique<ListeningSocket>();
+    if (!socket->listen(QHostAddress::LocalHost, 0)) {
+        throw CommandFailure(socket->errorString().toStdString());
     }
-    auto socket = std::make_unique<ListeningSocket>(fd);
-    closeOnExec(fd);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
-        throw CommandFailure(systemError(errno));
-    }
-    socklen_t length = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw CommandFailure(systemError(errno));
-    }
-    const std::uint16_t port = ntohs(address.sin_port);
+    const std::uint16_t port = socket->serverPort();
     {
         std::lock_guard lock(state.listenersMutex);
         state.listeners[port] = std::move(socket); // a stale socket under that port is closed
     }
     {
         std::lock_guard lock(state.cancelFlagsMutex);
-        state.cancelFlags[port] = std::make_shared<std::atomic<bool>>(false);
+        state.cancelFlags[port] = std::make_shared<CancelFlag>();
     }
     return port;
 }
@@ -219,7 +221,6 @@ RedirectWait claimRedirectWait(OauthState& state, std::uint16_t port) {
         wait.socket = std::move(it->second);
         state.listeners.erase(it);
         wait.timeout = state.redirectTimeout;
-        wait.poll = state.pollInterval;
     }
     {
         std::lock_guard lock(state.cancelFlagsMutex);
@@ -233,33 +234,33 @@ RedirectWait claimRedirectWait(OauthState& state, std::uint16_t port) {
     return wait;
 }
 
-WaitOutcome waitForRedirect(RedirectWait wait) {
-    const int fd = wait.socket->fd();
-    if (!setNonBlocking(fd, true)) {
-        return {false, systemError(errno)};
-    }
+QCoro::Task<WaitOutcome> waitForRedirect(RedirectWait wait) {
     const auto deadline = Clock::now() + wait.timeout;
+    std::string acceptFailure;
+    QObject::connect(wait.socket.get(), &QTcpServer::acceptError, wait.socket.get(),
+                     [&] { acceptFailure = wait.socket->errorString().toStdString(); });
     for (;;) {
-        if (wait.cancel->load(std::memory_order_relaxed)) {
-            return {false, kCanceled};
+        if (wait.cancel->load()) {
+            co_return WaitOutcome{false, kCanceled};
         }
-        const int accepted = ::accept(fd, nullptr, nullptr);
-        if (accepted >= 0) {
-            return answerRedirect(accepted, deadline);
+        if (const int accepted = wait.socket->takeConnection(); accepted >= 0) {
+            co_return co_await answerRedirect(accepted, deadline);
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            if (Clock::now() >= deadline) {
-                return {false, kRedirectTimedOut};
-            }
-            std::this_thread::sleep_for(wait.poll);
-            continue;
+        if (!acceptFailure.empty()) {
+            co_return WaitOutcome{false, acceptFailure};
         }
-        return {false, systemError(errno)};
+        if (Clock::now() >= deadline) {
+            co_return WaitOutcome{false, kRedirectTimedOut};
+        }
+        Wake wake(deadline);
+        wake.on(wait.socket.get(), &ListeningSocket::connectionWaiting);
+        wake.on(wait.socket.get(), &QTcpServer::acceptError);
+        wake.on(wait.cancel.get(), &CancelFlag::raised);
+        co_await wake.timer();
     }
 }
 
-void releaseCancelFlag(OauthState& state, std::uint16_t port,
-                       const std::shared_ptr<std::atomic<bool>>& flag) {
+void releaseCancelFlag(OauthState& state, std::uint16_t port, const std::shared_ptr<CancelFlag>& flag) {
     std::lock_guard lock(state.cancelFlagsMutex);
     auto it = state.cancelFlags.find(port);
     if (it != state.cancelFlags.end() && it->second == flag) {
@@ -271,7 +272,7 @@ void oauthCancel(OauthState& state, std::uint16_t port) {
     {
         std::lock_guard lock(state.cancelFlagsMutex);
         if (auto it = state.cancelFlags.find(port); it != state.cancelFlags.end()) {
-            it->second->store(true, std::memory_order_relaxed);
+            it->second->raise();
         }
     }
     std::unique_ptr<ListeningSocket> unclaimed;

@@ -1,11 +1,13 @@
-// The loop-back receiver of the sign-in: a listening socket on 127.0.0.1 per sign-in, a wait on a
-// worker thread for the one request the browser sends after the sign-in at the identity provider,
-// and a cancel. The blocking parts never run on the GUI thread.
+// The loop-back receiver of the sign-in: a listening socket on 127.0.0.1 per sign-in, a wait for the
+// one request the browser sends after the sign-in at the identity provider, and a cancel. All of it
+// runs on the GUI thread: a wait sleeps until a connection, the bytes of the request, the cancel or
+// the deadline wakes it.
 #pragma once
 
 #include "shell/oauth_state.h"
 
-#include <atomic>
+#include <QCoro/QCoroTask>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -33,15 +35,14 @@ inline constexpr std::size_t kRequestLineLimit = 8192;
 std::string oauthAnswer();
 
 // Opens a listening socket on 127.0.0.1 with a port the system picks, records it with a cleared
-// cancel flag and gives the port. Throws CommandFailure with the system's error text.
+// cancel flag and gives the port. Throws CommandFailure with the socket's error text.
 std::uint16_t oauthListen(OauthState& state);
 
 // A wait taken over from the state: the listening socket, the port's cancel flag and the timing.
 struct RedirectWait {
     std::unique_ptr<ListeningSocket> socket;
-    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<CancelFlag> cancel;
     std::chrono::milliseconds timeout{0};
-    std::chrono::milliseconds poll{0};
 };
 
 // Takes the port's listener out of the state and shares its flag. Throws CommandFailure with
@@ -53,22 +54,21 @@ struct WaitOutcome {
     std::string text; // the request target, or the failure text
 };
 
-// The blocking wait (worker thread only). Polls for a connection and the cancel flag until the
-// deadline; answers the first connection with the page and gives its request target. Reading the
-// request line is bounded by the time left and by kRequestLineLimit bytes. The listening socket is
-// closed when it returns.
-WaitOutcome waitForRedirect(RedirectWait wait);
+// Waits for a connection until the deadline or the cancel; answers the first connection with the page
+// and gives its request target. Reading the request line is bounded by the time left and by
+// kRequestLineLimit bytes. The listening socket is closed when it ends.
+QCoro::Task<WaitOutcome> waitForRedirect(RedirectWait wait);
 
 // Reads the request line from an accepted connection (bounded by the deadline and by
 // kRequestLineLimit bytes), answers it with the page unless it is not UTF-8, and closes the
 // connection; gives the request target. The part of waitForRedirect that reads what the browser
 // sent.
-WaitOutcome answerRedirect(int acceptedFd, std::chrono::steady_clock::time_point deadline);
+QCoro::Task<WaitOutcome> answerRedirect(int acceptedFd, std::chrono::steady_clock::time_point deadline);
 
 // Drops the port's cancel flag once its wait has ended, unless a newer listen replaced it.
-void releaseCancelFlag(OauthState& state, std::uint16_t port, const std::shared_ptr<std::atomic<bool>>& flag);
+void releaseCancelFlag(OauthState& state, std::uint16_t port, const std::shared_ptr<CancelFlag>& flag);
 
-// Sets the port's cancel flag and closes a listener that no wait has claimed. Never fails.
+// Raises the port's cancel flag and closes a listener that no wait has claimed. Never fails.
 void oauthCancel(OauthState& state, std::uint16_t port);
 
 } // namespace chronar

@@ -1,18 +1,32 @@
 #include "shell/oauth_state.h"
 
 #include <unistd.h>
-#include <utility>
 
 namespace chronar {
 
 ListeningSocket::~ListeningSocket() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    for (const int fd : accepted_) {
+        ::close(fd);
     }
 }
 
-int ListeningSocket::release() {
-    return std::exchange(fd_, -1);
+int ListeningSocket::takeConnection() {
+    if (accepted_.empty()) {
+        return -1;
+    }
+    const int fd = accepted_.front();
+    accepted_.pop_front();
+    return fd;
+}
+
+void ListeningSocket::incomingConnection(qintptr descriptor) {
+    accepted_.push_back(static_cast<int>(descriptor));
+    Q_EMIT connectionWaiting();
+}
+
+void CancelFlag::raise() {
+    up_ = true;
+    Q_EMIT raised();
 }
 
 } // namespace chronar
