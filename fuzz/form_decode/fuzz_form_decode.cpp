@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string component = encodeUriComponent(text);
-    FUZZ_CHECK(coding_detail::percentDecode(component, false) == text, "component: %s", component.c_str());
+    FUZZ_CHECK(percentDecode(component, false) == text, "component: %s", component.c_str());
     return 0;
 }

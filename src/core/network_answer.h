@@ -1,16 +1,25 @@
-// Whether an HTTP answer arrived whole. A reply can carry a status and still have lost the end of its
-// body (the connection closed early): such an answer is no answer, and its partial text goes nowhere.
-// Header-only: the callers link Qt Network, the other users of core don't.
+// The network replies of the code that awaits them: who deletes one, and whether an HTTP answer
+// arrived whole. A reply can carry a status and still have lost the end of its body (the connection
+// closed early): such an answer is no answer, and its partial text goes nowhere. Header-only: the
+// callers link Qt Network, the other users of core don't.
 #pragma once
 
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace chronar {
+
+// A reply owned by the coroutine that awaits it. It goes with deleteLater: Qt may still be
+// delivering its signals when the owner lets it go.
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 // The reason the answer is incomplete, without any of its text; nullopt for a whole answer (of any
 // status).

@@ -18,4 +18,8 @@ bool isValidUtf8(std::string_view bytes);
 // separators, and the byte order mark.
 std::string trimmed(std::string_view text);
 
+// Percent-decoding of a URL's text; "+" is a space when `plusIsSpace` (form-encoded text). A "%"
+// without two hex digits after it stays as it stands, and sets `malformed` when one is given.
+std::string percentDecode(std::string_view text, bool plusIsSpace, bool* malformed = nullptr);
+
 } // namespace chronar

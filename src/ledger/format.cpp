@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -30,11 +31,10 @@ std::string twoDigits(std::int64_t v) {
     return buf;
 }
 
-struct YMD {
-    int year, month, day;
-};
-
-std::optional<YMD> parseKey(std::string_view key) {
+// The day a key of the YYYY-MM-DD shape names, or none for another shape. Months past December go
+// into the next years and days past the month's end into the next months, so every key of that
+// shape names a day.
+std::optional<std::chrono::sys_days> dayOfKey(std::string_view key) {
     if (key.size() != 10 || key[4] != '-' || key[7] != '-')
         return std::nullopt;
     auto num = [&](std::size_t from, std::size_t len, int& out) {
@@ -46,24 +46,18 @@ std::optional<YMD> parseKey(std::string_view key) {
         }
         return true;
     };
-    YMD d{};
-    if (!num(0, 4, d.year) || !num(5, 2, d.month) || !num(8, 2, d.day))
+    int y = 0, m = 0, d = 0;
+    if (!num(0, 4, y) || !num(5, 2, m) || !num(8, 2, d))
         return std::nullopt;
-    return d;
+    using namespace std::chrono;
+    const year_month month = year{y} / January + months{m - 1};
+    return sys_days{month / 1} + days{d - 1};
 }
 
-// The local calendar date (y, m, d + shift) with months and years carried over, at the given hour.
-std::tm localDate(const YMD& d, int shift, int hour, std::time_t* at = nullptr) {
-    std::tm tm{};
-    tm.tm_year = d.year - 1900;
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day + shift;
-    tm.tm_hour = hour;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    if (at)
-        *at = t;
-    return tm;
+std::string keyOf(std::chrono::sys_days day) {
+    const std::chrono::year_month_day date{day};
+    return makeDateKey(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                       static_cast<int>(static_cast<unsigned>(date.day())));
 }
 
 std::string keyOf(const std::tm& tm) {
@@ -124,30 +118,27 @@ std::string todayKey() {
 }
 
 std::string shiftDateKey(std::string_view key, int days) {
-    const auto d = parseKey(key);
-    if (!d)
+    const auto day = dayOfKey(key);
+    if (!day)
         return std::string(key);
-    // Noon keeps a day whose midnight is skipped by a DST change on its own date.
-    return keyOf(localDate(*d, days, 12));
+    return keyOf(*day + std::chrono::days{days});
 }
 
 int daysBetween(std::string_view from, std::string_view to) {
-    const auto a = parseKey(from), b = parseKey(to);
+    const auto a = dayOfKey(from), b = dayOfKey(to);
     if (!a || !b)
         return 0;
-    std::time_t ta = 0, tb = 0;
-    localDate(*a, 0, 0, &ta);
-    localDate(*b, 0, 0, &tb);
-    return static_cast<int>(std::floor(std::difftime(tb, ta) / 86400.0 + 0.5));
+    return static_cast<int>((*b - *a).count());
 }
 
 std::string weekdayDateLabel(std::string_view key) {
-    const auto d = parseKey(key);
-    if (!d)
+    const auto day = dayOfKey(key);
+    if (!day)
         return std::string(key);
-    const std::tm tm = localDate(*d, 0, 12);
-    return std::string(kWeekdays[static_cast<std::size_t>(tm.tm_wday) % 7]) + " " +
-           std::to_string(tm.tm_mday) + ". " + std::to_string(tm.tm_mon + 1) + ".";
+    const std::chrono::year_month_day date{*day};
+    return std::string(kWeekdays[std::chrono::weekday{*day}.c_encoding()]) + " " +
+           std::to_string(static_cast<unsigned>(date.day())) + ". " +
+           std::to_string(static_cast<unsigned>(date.month())) + ".";
 }
 
 std::string dayLabel(std::string_view key, std::string_view today) {
@@ -170,7 +161,7 @@ std::string ageLabel(std::string_view key, std::string_view today) {
 }
 
 std::string relativeDayLabel(std::string_view key, std::string_view today) {
-    if (!parseKey(key) || !parseKey(today))
+    if (!dayOfKey(key) || !dayOfKey(today))
         return std::string(key);
     const int b = daysBetween(today, key);
     if (b == 0)

@@ -22,8 +22,7 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, HttpCall call) 
     QNetworkReply* raw = call.body
                              ? network.sendCustomRequest(request, verb, QByteArray::fromStdString(*call.body))
                              : network.sendCustomRequest(request, verb);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        raw, [](QNetworkReply* r) { r->deleteLater(); });
+    const ReplyPtr reply(raw);
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

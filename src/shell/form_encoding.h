@@ -27,38 +27,6 @@ inline void appendPercent(std::string& out, unsigned char c) {
     out += kHex[c & 0x0F];
 }
 
-inline int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-// Percent-decoding that keeps a "%" without two hex digits as it stands.
-inline std::string percentDecode(std::string_view text, bool plusIsSpace) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+' && plusIsSpace) {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace coding_detail
 
 // One name or value of a form: letters, digits and * - . _ stay, a space becomes "+", every other
@@ -107,10 +75,10 @@ inline FormPairs formDecode(std::string_view query) {
         if (!piece.empty()) {
             const std::size_t eq = piece.find('=');
             if (eq == std::string_view::npos) {
-                pairs.emplace_back(coding_detail::percentDecode(piece, true), std::string());
+                pairs.emplace_back(percentDecode(piece, true), std::string());
             } else {
-                pairs.emplace_back(coding_detail::percentDecode(piece.substr(0, eq), true),
-                                   coding_detail::percentDecode(piece.substr(eq + 1), true));
+                pairs.emplace_back(percentDecode(piece.substr(0, eq), true),
+                                   percentDecode(piece.substr(eq + 1), true));
             }
         }
         start = end + 1;

@@ -24,8 +24,7 @@ QCoro::Task<std::string> postTokenForm(QNetworkAccessManager& network, std::stri
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     const std::string body = formEncode(form);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network.post(request, QByteArray::fromStdString(body)), [](QNetworkReply* r) { r->deleteLater(); });
+    const ReplyPtr reply(network.post(request, QByteArray::fromStdString(body)));
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -1,6 +1,7 @@
 #include "shell/updater.h"
 
 #include "core/json.h"
+#include "core/network_answer.h"
 #include "shell/config.h"
 #include "shell/logging.h"
 #include "shell/update_signature.h"
@@ -33,12 +34,6 @@ constexpr const char* kDownloadPrefix = ".download-";
 constexpr const char* kPartialPrefix = ".partial-";
 constexpr const char* kLinkPrefix = ".current-";
 constexpr const char* kAsidePrefix = ".aside-";
-
-using ReplyPtr = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
-
-ReplyPtr own(QNetworkReply* reply) {
-    return ReplyPtr(reply, [](QNetworkReply* r) { r->deleteLater(); });
-}
 
 bool isHttps(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url));
@@ -223,7 +218,7 @@ QCoro::Task<std::optional<UpdateInfo>> Updater::check(Headers headers, std::chro
         request.setRawHeader(name, value);
     }
     request.setTransferTimeout(static_cast<int>(timeout.count()));
-    ReplyPtr reply = own(network_.get(request));
+    ReplyPtr reply(network_.get(request));
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -339,7 +334,7 @@ QCoro::Task<fs::path> Updater::download(const UpdateInfo& update, const InstallP
     }
     QNetworkRequest request{QUrl(QString::fromStdString(update.url))};
     request.setTransferTimeout(static_cast<int>(options_.downloadStallTimeout.count()));
-    ReplyPtr reply = own(network_.get(request));
+    ReplyPtr reply(network_.get(request));
     struct Progress {
         std::int64_t received = 0;
         bool tooLarge = false;

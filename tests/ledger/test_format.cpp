@@ -94,6 +94,31 @@ TEST_F(PragueTime, DaysBetween) {
         EXPECT_EQ(daysBetween(c.from, c.to), c.days) << c.from << " → " << c.to;
 }
 
+// A key of digits in the YYYY-MM-DD shape that names no day counts on in the calendar: months past
+// December go into the next years, days past the month's end into the next months.
+TEST_F(PragueTime, KeysPastTheCalendarCountOn) {
+    const struct {
+        const char* key;
+        int days;
+        const char* shifted;
+        const char* label;
+    } cases[] = {
+        {"2024-02-30", 0, "2024-03-01", "Pá 1. 3."},   {"2023-02-29", 1, "2023-03-02", "St 1. 3."},
+        {"2024-13-01", 0, "2025-01-01", "St 1. 1."},   {"2024-00-15", 0, "2023-12-15", "Pá 15. 12."},
+        {"2024-05-00", -1, "2024-04-29", "Út 30. 4."}, {"2024-99-99", 1, "2032-06-08", "Po 7. 6."},
+        {"0000-01-01", -1, "-001-12-31", "So 1. 1."},  {"9999-12-31", 1, "10000-01-01", "Pá 31. 12."},
+        {"2024-1-015", 1, "2024-1-015", "2024-1-015"}, {"2024/01/01", 1, "2024/01/01", "2024/01/01"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shiftDateKey(c.key, c.days), c.shifted) << c.key;
+        EXPECT_EQ(weekdayDateLabel(c.key), c.label) << c.key;
+    }
+    EXPECT_EQ(daysBetween("2024-02-30", "2024-03-01"), 0);
+    EXPECT_EQ(daysBetween("2024-12-31", "2024-13-01"), 1);
+    EXPECT_EQ(daysBetween("2024-01-01", "2024/01/02"), 0);
+    EXPECT_EQ(relativeDayLabel("2024-02-30", "2024-03-01"), "Dnes");
+}
+
 TEST_F(PragueTime, DateKeyOfInstantIsTheLocalDate) {
     const struct {
         std::int64_t ms;

@@ -1,5 +1,7 @@
 #include "support/fake_servers.h"
 
+#include "core/text.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -9,19 +11,6 @@
 namespace chronar::test {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Percent-encodes everything but the unreserved characters (RFC 3986).
 std::string encoded(const std::string& text) {
@@ -51,22 +40,6 @@ HttpResponse tokenError(const std::string& error, const std::string& description
 
 } // namespace
 
-std::string percentDecoded(const std::string& text, bool plusIsSpace) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+' && plusIsSpace) {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-                   hexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::map<std::string, std::string> decodeForm(const std::string& text) {
     std::map<std::string, std::string> form;
     std::size_t start = 0;
@@ -78,8 +51,8 @@ std::map<std::string, std::string> decodeForm(const std::string& text) {
         const std::string piece = text.substr(start, end - start);
         const auto eq = piece.find('=');
         if (!piece.empty()) {
-            form[percentDecoded(piece.substr(0, eq), true)] =
-                eq == std::string::npos ? std::string() : percentDecoded(piece.substr(eq + 1), true);
+            form[percentDecode(piece.substr(0, eq), true)] =
+                eq == std::string::npos ? std::string() : percentDecode(piece.substr(eq + 1), true);
         }
         start = end + 1;
     }
@@ -166,7 +139,7 @@ HttpResponse FakeCompanyServer::handle(const HttpRequest& request) {
         if (segment.find('/') != std::string::npos) {
             return HttpResponse::json(404, R"({"detail":"no such path"})");
         }
-        const std::string tno = percentDecoded(segment, false);
+        const std::string tno = percentDecode(segment, false);
         lookedUp.push_back(tno);
         HttpResponse response =
             HttpResponse::json(404, R"({"detail":"Požadavek neexistuje.","code":"not_found"})");

@@ -34,9 +34,6 @@ inline FakeJson subRequirementRecord(const std::string& tno, const std::string& 
             {"priority", priority}};
 }
 
-// Percent-decoding of a path segment or form value ("+" is a space only in forms).
-std::string percentDecoded(const std::string& text, bool plusIsSpace);
-
 class FakeCompanyServer : public FakeHttpServer {
     Q_OBJECT
 public:
