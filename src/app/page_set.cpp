@@ -1,5 +1,6 @@
 #include "app/page_set.h"
 
+#include "core/log.h"
 #include "server/server_services.h"
 #include "shell/app.h"
 #include "shell/shell_window.h"
@@ -11,8 +12,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
-
-#include <spdlog/spdlog.h>
 
 namespace chronar {
 
@@ -114,7 +113,7 @@ std::vector<Page*> createPageSet(Shell& shell) {
             }
         }
     });
-    spdlog::info("{} pages started", pages.size());
+    log::standard.info("{} pages started", pages.size());
     return pages;
 }
 

@@ -3,15 +3,12 @@
 // of the work that failed.
 #pragma once
 
+#include "core/log.h"
+
 #include <exception>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-
-namespace spdlog {
-class logger;
-}
 
 namespace chronar {
 
@@ -33,11 +30,8 @@ template <class Step> void ignoreFailure(std::string_view what, Step&& step) noe
 // again; the failures in between are not written.
 class FailureStreak {
 public:
-    using LoggerFn = std::shared_ptr<spdlog::logger> (*)();
-
-    // `what` names the work in both lines ("saving the state file"); `logger` gives the log to write
-    // to (spdlog's default one when null).
-    explicit FailureStreak(std::string what, LoggerFn logger = nullptr);
+    // `what` names the work in both lines ("saving the state file"), which go to `log`.
+    explicit FailureStreak(std::string what, log::Log log = log::standard);
 
     void failed(std::string_view reason);
     void succeeded();
@@ -45,7 +39,7 @@ public:
 
 private:
     std::string what_;
-    LoggerFn logger_;
+    log::Log log_;
     bool failing_ = false;
 };
 

@@ -2,10 +2,10 @@
 
 #include "core/json.h"
 
+#include "core/log.h"
 #include "ledger/clock.h"
 #include "ledger/format.h"
 #include "ledger/ledger_json.h"
-#include "shell/logging.h"
 
 #include <QMetaObject>
 
@@ -94,9 +94,9 @@ void LedgerStore::saveNow() {
     // last good copies are kept instead.
     if (auto where = nonFiniteNumber(*state_)) {
         if (!saveRefusalLogged_) {
-            uiLog()->error("the ledger state is not saved: {} is not a finite number; the last saved copies "
-                           "are kept",
-                           *where);
+            log::ui.error("the ledger state is not saved: {} is not a finite number; the last saved copies "
+                          "are kept",
+                          *where);
             saveRefusalLogged_ = true;
         }
         return;
@@ -137,7 +137,7 @@ void LedgerStore::runAction(const std::string& name, const Json& args) {
     ActionContext context{todayKey(), nowMs(), [] { return newRequestId(); }};
     ActionOutcome outcome = applyAction(*state_, name, args, context);
     if (outcome.refused) {
-        uiLog()->warn("action {} refused: it would leave {} without a finite value", name, *outcome.refused);
+        log::ui.warn("action {} refused: it would leave {} without a finite value", name, *outcome.refused);
     }
     if (outcome.resetLiveIdle) {
         liveIdle_ = 0;

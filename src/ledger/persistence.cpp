@@ -1,8 +1,8 @@
 #include "ledger/persistence.h"
 
 #include "core/json.h"
+#include "core/log.h"
 #include "ledger/ledger_json.h"
-#include "shell/logging.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -86,7 +86,7 @@ EntryRead readEntry(LocalStore& store, const std::string& key) {
     if (auto value = stateOf(read.value, &problem)) {
         return {EntryRead::Status::Ok, std::move(*value), {}, read.value};
     }
-    uiLog()->warn("the stored ledger state {} is damaged: {}", key, problem);
+    log::ui.warn("the stored ledger state {} is damaged: {}", key, problem);
     return {EntryRead::Status::Corrupt, nullptr, std::move(problem), {}};
 }
 
@@ -118,7 +118,7 @@ std::optional<Json> fileState(const std::optional<std::string>& text) {
     std::string problem;
     auto value = stateOf(*text, &problem);
     if (!value) {
-        uiLog()->warn("the state file is damaged: {}", problem);
+        log::ui.warn("the state file is damaged: {}", problem);
     }
     return value;
 }
@@ -140,7 +140,7 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, Sa
         main = readEntry(store, kStateKey);
     }
     if (main.status == EntryRead::Status::Unread) {
-        uiLog()->warn("the local store can't be read: going on without its main entry, which is kept");
+        log::ui.warn("the local store can't be read: going on without its main entry, which is kept");
         if (memory) {
             memory->mainUnread = true;
         }
@@ -165,9 +165,9 @@ QCoro::Task<LoadOutcome> loadLedger(LocalStore& store, CommandSurface* shell, Sa
             const auto mainAt = savedAtOf(store, kStateSavedAtKey);
             const auto fileAt = co_await fileSavedAt(shell);
             if (newer(fileAt, mainAt)) {
-                uiLog()->warn("the state file (saved at {}) is newer than the local store's copy (saved at "
-                              "{}): loading the file",
-                              *fileAt, *mainAt);
+                log::ui.warn("the state file (saved at {}) is newer than the local store's copy (saved at "
+                             "{}): loading the file",
+                             *fileAt, *mainAt);
                 co_return LoadOutcome{std::move(fromFile), "file", false};
             }
         }
@@ -226,7 +226,7 @@ void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMe
         std::vector<LocalStore::Change> changes;
         if (memory && memory->mainUnread && current.ok()) {
             // The main entry this run could not read at its start: kept whole, never overwritten unseen.
-            uiLog()->warn("the main entry that could not be read at start is kept as {}", kStateUnreadKey);
+            log::ui.warn("the main entry that could not be read at start is kept as {}", kStateUnreadKey);
             changes.emplace_back(kStateUnreadKey, current.value);
         }
         // The backup only ever receives a good state that differs from the new one, so a damaged

@@ -1,6 +1,6 @@
 #include "shell/activity_probe.h"
 
-#include "shell/logging.h"
+#include "core/log.h"
 #include "shell/timer_type.h"
 
 #include <QThread>

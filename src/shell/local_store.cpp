@@ -1,6 +1,6 @@
 #include "shell/local_store.h"
 
-#include "shell/logging.h"
+#include "core/log.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -171,8 +171,8 @@ LocalStore::Failure LocalStore::failureOf(int code, std::string text) {
 LocalStore::LocalStore(std::filesystem::path file)
     : file_(std::move(file)),
       connectionName_(QStringLiteral("chronar.localstore.%1").arg(connectionCounter.fetch_add(1))),
-      opening_("opening the local store " + file_.string(), &shellLog),
-      reading_("reading the local store", &shellLog), writing_("writing the local store", &shellLog) {
+      opening_("opening the local store " + file_.string(), log::shell),
+      reading_("reading the local store", log::shell), writing_("writing the local store", log::shell) {
     if (file_.empty()) {
         opening_.failed("no data directory");
         return;
@@ -273,7 +273,7 @@ void LocalStore::usePageSize(QSqlQuery& q) {
                     q.exec(QStringLiteral("PRAGMA page_size=%1").arg(kPageSize)) &&
                     q.exec(QStringLiteral("VACUUM"));
     if (!ok) {
-        shellLog()->warn("local store: keeping the page size: {}", q.lastError().text().toStdString());
+        log::shell.warn("local store: keeping the page size: {}", q.lastError().text().toStdString());
     }
     q.finish();
 }
@@ -308,8 +308,8 @@ bool LocalStore::moveAside(const std::string& problem) {
         return false;
     }
     setAside_ = aside;
-    shellLog()->warn("the local store {} is damaged ({}): moved aside to {}, a fresh store takes its place",
-                     file_.string(), problem, aside.filename().string());
+    log::shell.warn("the local store {} is damaged ({}): moved aside to {}, a fresh store takes its place",
+                    file_.string(), problem, aside.filename().string());
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "shell/log_bridge.h"
 
-#include "shell/logging.h"
+#include "core/log.h"
 
 #include <QtGlobal>
 
@@ -35,13 +35,12 @@ std::string logText(const LogValues& values) {
 void logRecord(std::string_view level, const LogValues& values) {
     try {
         const auto text = logText(values);
-        auto logger = uiLog();
         if (level == "error") {
-            logger->error("{}", text);
+            log::ui.error("{}", text);
         } else if (level == "warn") {
-            logger->warn("{}", text);
+            log::ui.warn("{}", text);
         } else {
-            logger->info("{}", text);
+            log::ui.info("{}", text);
         }
     } catch (...) {
         // The log is best effort.

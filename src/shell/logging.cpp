@@ -133,16 +133,6 @@ fs::path DatedRotatingFileSink::freshRotatedPath() {
     }
 }
 
-namespace {
-
-std::shared_ptr<spdlog::logger> silentLogger(const char* name) {
-    auto logger = std::make_shared<spdlog::logger>(name);
-    logger->set_level(spdlog::level::off);
-    return logger;
-}
-
-} // namespace
-
 std::shared_ptr<spdlog::logger> setupLogging(const std::optional<fs::path>& logDir, std::size_t maxBytes,
                                              bool toStdout) {
     std::vector<spdlog::sink_ptr> sinks;
@@ -180,22 +170,6 @@ std::shared_ptr<spdlog::logger> setupLogging(const std::optional<fs::path>& logD
         shell->warn("logging to standard output only: {}", fileProblem);
     }
     return shell;
-}
-
-std::shared_ptr<spdlog::logger> shellLog() {
-    if (auto logger = spdlog::get(kShellTarget)) {
-        return logger;
-    }
-    static const auto silent = silentLogger(kShellTarget);
-    return silent;
-}
-
-std::shared_ptr<spdlog::logger> uiLog() {
-    if (auto logger = spdlog::get(kUiTarget)) {
-        return logger;
-    }
-    static const auto silent = silentLogger(kUiTarget);
-    return silent;
 }
 
 } // namespace chronar

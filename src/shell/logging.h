@@ -1,6 +1,9 @@
 // The one log of the program: standard output and "Chronar.log" in the log directory, info and
-// above, UTC time stamps, with dated rotation.
+// above, UTC time stamps, with dated rotation. How it is set up; the code that only writes records
+// includes core/log.h.
 #pragma once
+
+#include "core/log_spdlog.h"
 
 #include <spdlog/details/file_helper.h>
 #include <spdlog/logger.h>
@@ -18,10 +21,6 @@ namespace chronar {
 
 inline constexpr std::size_t kLogMaxBytes = 5'000'000;
 inline constexpr std::size_t kLogKeptFiles = 3;
-inline constexpr const char* kLogFileName = "Chronar.log";
-// Log targets: the shell's own records and those the pages send through the log bridge.
-inline constexpr const char* kShellTarget = "chronar";
-inline constexpr const char* kUiTarget = "ui";
 
 // Writes "<base>.log"; when a record would take it past maxBytes, the file gets the dated name
 // "<base>_YYYY-MM-DD_HH-MM-SS-mmm.log" (UTC, so names sort by age) and a new file is begun. At most
@@ -60,8 +59,12 @@ std::shared_ptr<spdlog::logger> setupLogging(const std::optional<std::filesystem
                                              std::size_t maxBytes = kLogMaxBytes, bool toStdout = true);
 
 // The shell's logger; before setupLogging (unit tests) a logger that writes nowhere.
-std::shared_ptr<spdlog::logger> shellLog();
+inline std::shared_ptr<spdlog::logger> shellLog() {
+    return log::loggerOf(log::Target::Shell);
+}
 // The logger of the pages' records (log bridge); same fallback.
-std::shared_ptr<spdlog::logger> uiLog();
+inline std::shared_ptr<spdlog::logger> uiLog() {
+    return log::loggerOf(log::Target::Ui);
+}
 
 } // namespace chronar

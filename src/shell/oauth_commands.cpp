@@ -1,6 +1,6 @@
 #include "shell/oauth_commands.h"
 
-#include "shell/logging.h"
+#include "core/log.h"
 #include "shell/oauth_receiver.h"
 #include "shell/secret_store.h"
 #include "shell/token_request.h"
@@ -29,11 +29,11 @@ QCoro::Task<Json> redirect(OauthState& state, std::uint16_t port) {
     }
     releaseCancelFlag(state, port, flag);
     if (!outcome.ok) {
-        shellLog()->info("oauth redirect on port {} ended: {}", port, outcome.text);
+        log::shell.info("oauth redirect on port {} ended: {}", port, outcome.text);
         throw CommandFailure(outcome.text);
     }
     // The target holds the authorization code: it is never logged.
-    shellLog()->info("oauth redirect on port {} received", port);
+    log::shell.info("oauth redirect on port {} received", port);
     co_return Json(outcome.text);
 }
 
@@ -51,7 +51,7 @@ QCoro::Task<Json> secretGet(SecretStore store, std::string key) {
         co_return value ? Json(*value) : Json(nullptr);
     } catch (const std::exception& e) {
         // Reading has no failure of its own: an unusable store holds nothing.
-        shellLog()->warn("secret store: can't read {}: {}", key, e.what());
+        log::shell.warn("secret store: can't read {}: {}", key, e.what());
         co_return Json(nullptr);
     }
 }
@@ -60,7 +60,7 @@ QCoro::Task<Json> secretSet(SecretStore store, std::string key, std::string valu
     try {
         co_await store.write(key, std::move(value));
     } catch (const std::exception& e) {
-        shellLog()->warn("secret store: can't store {}: {}", key, e.what());
+        log::shell.warn("secret store: can't store {}: {}", key, e.what());
         throw CommandFailure(e.what());
     }
     co_return Json(nullptr);
@@ -70,7 +70,7 @@ QCoro::Task<Json> secretDelete(SecretStore store, std::string key) {
     try {
         co_await store.remove(key);
     } catch (const std::exception& e) {
-        shellLog()->warn("secret store: can't delete {}: {}", key, e.what());
+        log::shell.warn("secret store: can't delete {}: {}", key, e.what());
         throw CommandFailure(e.what());
     }
     co_return Json(nullptr);

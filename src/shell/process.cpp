@@ -1,6 +1,6 @@
 #include "shell/process.h"
 
-#include "shell/logging.h"
+#include "core/log.h"
 #include "shell/services.h"
 
 #include <QCoreApplication>
@@ -23,14 +23,14 @@ bool restartProcess(const QString& program) {
     const std::string path =
         (program.isEmpty() ? QCoreApplication::applicationFilePath() : program).toStdString();
     if (path.empty() || ::access(path.c_str(), X_OK) != 0) {
-        shellLog()->error("restart: can't run {}: {}", path, std::strerror(errno));
+        log::shell.error("restart: can't run {}: {}", path, std::strerror(errno));
         return false;
     }
     {
         std::lock_guard lock(restartMutex);
         restartProgram = path;
     }
-    shellLog()->info("restart: quitting, then starting {}", path);
+    log::shell.info("restart: quitting, then starting {}", path);
     requestQuit();
     return true;
 }

@@ -1,6 +1,6 @@
 #include "shell/services.h"
 
-#include "shell/logging.h"
+#include "core/log.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -90,7 +90,7 @@ void registerShellServices(CommandSurface& commands, ServiceDeps deps) {
         try {
             opener(url);
         } catch (const std::exception& e) {
-            shellLog()->info("open_external: {}", e.what());
+            log::shell.info("open_external: {}", e.what());
         }
         return nullptr;
     });
@@ -98,7 +98,7 @@ void registerShellServices(CommandSurface& commands, ServiceDeps deps) {
         try {
             opener("brix://" + args.at("tno").get<std::string>());
         } catch (const std::exception& e) {
-            shellLog()->info("open_request: {}", e.what());
+            log::shell.info("open_request: {}", e.what());
         }
         return nullptr;
     });
@@ -125,8 +125,7 @@ void registerShellServices(CommandSurface& commands, ServiceDeps deps) {
         return nullptr;
     });
     commands.setSyncHandler("show_error_dialog", [](const Json& args) -> Json {
-        shellLog()->warn("{}: {}", args.at("title").get<std::string>(),
-                         args.at("message").get<std::string>());
+        log::shell.warn("{}: {}", args.at("title").get<std::string>(), args.at("message").get<std::string>());
         return nullptr;
     });
     // The installation registers the chronar: scheme (the desktop entry's MimeType, the bundle's
@@ -135,7 +134,7 @@ void registerShellServices(CommandSurface& commands, ServiceDeps deps) {
     commands.setSyncHandler("register_url_scheme",
                             [](const Json&) -> Json { return kSchemeRegisteredByInstallation; });
     commands.setSyncHandler("quit_app", [](const Json&) -> Json {
-        shellLog()->info("quit requested");
+        log::shell.info("quit requested");
         requestQuit();
         return nullptr;
     });

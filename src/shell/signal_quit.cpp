@@ -1,6 +1,6 @@
 #include "shell/signal_quit.h"
 
-#include "shell/logging.h"
+#include "core/log.h"
 #include "shell/services.h"
 
 #include <QSocketNotifier>
@@ -72,7 +72,7 @@ void SignalQuit::onSignal() {
     while (::read(pipeFds[0], &byte, 1) == 1) {
         last = byte;
     }
-    shellLog()->info("received {}, quitting", last == SIGINT ? "SIGINT" : "SIGTERM");
+    log::shell.info("received {}, quitting", last == SIGINT ? "SIGINT" : "SIGTERM");
     requestQuit();
 }
 

@@ -1,7 +1,7 @@
 #include "shell/startup_placement.h"
 
 #include "core/failure.h"
-#include "shell/logging.h"
+#include "core/log.h"
 #include "shell/window_config.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ void startupPlacement(WindowOps& windows) {
     try {
         primary = windows.primaryDisplay();
     } catch (const std::exception& e) {
-        shellLog()->info("start-up placement: no primary display: {}", e.what());
+        log::shell.info("start-up placement: no primary display: {}", e.what());
     }
     if (primary && primary->scaleFactor > 0) {
         const double logicalWidth = primary->size.width() / primary->scaleFactor;

@@ -1,8 +1,8 @@
 #include "shell/state_file.h"
 
 #include "core/failure.h"
+#include "core/log.h"
 #include "core/text.h"
-#include "shell/logging.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -177,7 +177,7 @@ void registerStateFileCommands(CommandSurface& commands, DirectoryFn dataDir) {
         auto text = readStateFile(resolve(dataDir));
         return text ? Json(*text) : Json(nullptr);
     });
-    auto saving = std::make_shared<FailureStreak>("saving the state file", &shellLog);
+    auto saving = std::make_shared<FailureStreak>("saving the state file", log::shell);
     commands.setSyncHandler("state_file_write", [dataDir, saving](const Json& args) -> Json {
         try {
             writeStateFile(resolve(dataDir), args.at("json").get_ref<const std::string&>());

@@ -1,10 +1,10 @@
 #include "shell/token_request.h"
 
+#include "core/log.h"
 #include "core/network_answer.h"
 #include "core/text.h"
 #include "shell/command_surface.h"
 #include "shell/config.h"
-#include "shell/logging.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -30,16 +30,16 @@ QCoro::Task<std::string> postTokenForm(QNetworkAccessManager& network, std::stri
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const std::string error = reply->errorString().toStdString();
-        shellLog()->warn("token request to {} got no answer: {}", url, error);
+        log::shell.warn("token request to {} got no answer: {}", url, error);
         throw CommandFailure(error);
     }
     const QByteArray answer = reply->readAll();
     if (auto problem = incompleteAnswer(*reply, answer)) {
-        shellLog()->warn("token request to {}: HTTP {}, the answer is incomplete: {}", url, status.toInt(),
-                         *problem);
+        log::shell.warn("token request to {}: HTTP {}, the answer is incomplete: {}", url, status.toInt(),
+                        *problem);
         throw CommandFailure(*problem);
     }
-    shellLog()->info("token request to {}: HTTP {}", url, status.toInt());
+    log::shell.info("token request to {}: HTTP {}", url, status.toInt());
     if (!isValidUtf8(std::string_view(answer.constData(), static_cast<std::size_t>(answer.size())))) {
         throw CommandFailure("the token endpoint's answer is not valid UTF-8");
     }

@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 
-#include "shell/logging.h"
+#include "core/log.h"
 #include "shell/services.h"
 
 #include <QAction>
@@ -78,7 +78,7 @@ void handleTrayItem(const std::string& id, WindowOps* windows, EventBus& bus) {
     } else if (id == "settings") {
         openWindow(id, windows, "settings");
     } else if (id == "quit") {
-        shellLog()->info("quit from the tray");
+        log::shell.info("quit from the tray");
         requestQuit();
     }
 }
@@ -115,7 +115,7 @@ Tray::Tray(WindowOps* windows, EventBus& bus) : menu_(std::make_unique<QMenu>())
                      });
 #endif
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        shellLog()->warn("the desktop offers no system tray; running without a tray icon");
+        log::shell.warn("the desktop offers no system tray; running without a tray icon");
     }
     icon_->show();
 }

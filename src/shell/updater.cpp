@@ -1,9 +1,9 @@
 #include "shell/updater.h"
 
 #include "core/json.h"
+#include "core/log.h"
 #include "core/network_answer.h"
 #include "shell/config.h"
-#include "shell/logging.h"
 #include "shell/update_signature.h"
 #include "shell/update_unpack.h"
 
@@ -196,7 +196,7 @@ std::optional<InstallPlace> Updater::updatablePlace() {
     InstallProbe probe = probeInstallation(options_.program);
     if (!probe.place && !reasonLogged_) {
         reasonLogged_ = true;
-        shellLog()->info("updates: none offered here: {}", probe.reason);
+        log::shell.info("updates: none offered here: {}", probe.reason);
     }
     return probe.place;
 }
@@ -322,7 +322,7 @@ QCoro::Task<fs::path> Updater::downloadAndInstall(UpdateInfo update) {
             removeQuietly(entry.path());
         }
     }
-    shellLog()->info("updates: version {} installed in {}", update.version, target.string());
+    log::shell.info("updates: version {} installed in {}", update.version, target.string());
     co_return target / place->programInTree;
 }
 

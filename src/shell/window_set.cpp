@@ -1,6 +1,6 @@
 #include "shell/window_set.h"
 
-#include "shell/logging.h"
+#include "core/log.h"
 #include "shell/screens.h"
 
 #include <QCursor>
@@ -65,7 +65,7 @@ ShellWindows::ShellWindows(const std::vector<WindowConfig>& configs, EventBus* b
     displaysChangedTimer_.setSingleShot(true);
     displaysChangedTimer_.setInterval(kDisplaysChangedDelayMs);
     QObject::connect(&displaysChangedTimer_, &QTimer::timeout, &screenWatch_, [this] {
-        shellLog()->info("displays changed: {} connected", QGuiApplication::screens().size());
+        log::shell.info("displays changed: {} connected", QGuiApplication::screens().size());
         if (bus_) {
             bus_->emit(events::kDisplaysChanged);
         }

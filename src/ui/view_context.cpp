@@ -1,7 +1,7 @@
 #include "ui/view_context.h"
 
 #include "core/failure.h"
-#include "shell/logging.h"
+#include "core/log.h"
 
 #include <QWidget>
 
@@ -260,7 +260,7 @@ std::unique_ptr<QWidget> createView(ViewContext& context) {
     const std::string& name = context.page.viewName();
     const Registration* registration = registrationOf(context);
     if (!registration || !registration->make) {
-        uiLog()->error("window {}: no view is registered for \"{}\"", context.window.label(), name);
+        log::ui.error("window {}: no view is registered for \"{}\"", context.window.label(), name);
         return nullptr;
     }
     std::unique_ptr<QWidget> view = registration->make(context);

@@ -4,7 +4,7 @@
 // LockedHint of this session and from org.freedesktop.ScreenSaver.
 #include "shell/activity_probe.h"
 
-#include "shell/logging.h"
+#include "core/log.h"
 #include "shell/platform/wayland_idle.h"
 #include "shell/platform/x11_idle.h"
 
@@ -103,12 +103,11 @@ public:
         } else {
             wayland_.reset();
         }
-        shellLog()->info("activity probe: {} session, idle from {}{}, lock from {}{}",
-                         sources.waylandSession ? "Wayland" : "X11", idleSourceName(idleSource_),
-                         idleSource_ == IdleSource::None ? " (idle stays 0)" : "",
-                         sessionPath_.isEmpty() ? "no logind session"
-                                                : "logind " + sessionPath_.toStdString(),
-                         session_ && session_->isConnected() ? " and the screen saver" : "");
+        log::shell.info("activity probe: {} session, idle from {}{}, lock from {}{}",
+                        sources.waylandSession ? "Wayland" : "X11", idleSourceName(idleSource_),
+                        idleSource_ == IdleSource::None ? " (idle stays 0)" : "",
+                        sessionPath_.isEmpty() ? "no logind session" : "logind " + sessionPath_.toStdString(),
+                        session_ && session_->isConnected() ? " and the screen saver" : "");
     }
 
     ~LinuxSensors() override {
@@ -237,7 +236,7 @@ private:
         if (!wayland_ || wayland_->dispatch()) {
             return;
         }
-        shellLog()->warn("activity probe: the Wayland compositor went away, idle stays 0");
+        log::shell.warn("activity probe: the Wayland compositor went away, idle stays 0");
         waylandWatch_->setEnabled(false);
         // Not deleted here: this may run inside its own signal.
         waylandWatch_.release()->deleteLater();

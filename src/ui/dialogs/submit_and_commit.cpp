@@ -1,11 +1,10 @@
 #include "ui/dialogs/submit_and_commit.h"
 
+#include "core/log.h"
 #include "server/server_services.h"
 #include "ui/dialogs/dialog_texts.h"
 
 #include <QPointer>
-
-#include <spdlog/spdlog.h>
 
 #include <exception>
 #include <stdexcept>
@@ -39,14 +38,14 @@ QCoro::Task<void> SubmitAndCommit::submitThenCommit(std::vector<WorkLogEntry> en
                 throw std::runtime_error("");
             }
             co_await submit_(std::move(entries));
-            spdlog::info("work logs submitted: {} entries", count);
+            log::standard.info("work logs submitted: {} entries", count);
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {
             failure = std::string();
         }
         if (failure) {
-            spdlog::warn("work-log submission failed: {}", *failure);
+            log::standard.warn("work-log submission failed: {}", *failure);
             if (failure->empty()) {
                 failure = dialog_text::kSendFailed;
             }

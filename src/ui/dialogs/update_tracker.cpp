@@ -1,12 +1,11 @@
 #include "ui/dialogs/update_tracker.h"
 
+#include "core/log.h"
 #include "ledger/scheduler.h"
 #include "server/server_services.h"
 #include "shell/process.h"
 #include "ui/dialogs/update_texts.h"
 #include "ui/view_context.h"
-
-#include <spdlog/spdlog.h>
 
 namespace chronar {
 
@@ -75,7 +74,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateTracker::findUpdate() {
     try {
         co_return co_await checkForUpdate();
     } catch (const std::exception& e) {
-        spdlog::warn("{} {}", update_text::kLogCheckFailed, failureText(e));
+        log::standard.warn("{} {}", update_text::kLogCheckFailed, failureText(e));
     }
     co_return std::nullopt;
 }
@@ -112,7 +111,7 @@ QCoro::Task<void> UpdateTracker::runApply() {
                 update = std::move(*fresh);
             }
         } catch (const std::exception& e) {
-            spdlog::warn("{} {}", update_text::kLogRecheckFailed, failureText(e));
+            log::standard.warn("{} {}", update_text::kLogRecheckFailed, failureText(e));
         }
         if (!source.install) {
             throw UpdateFailure("aktualizace tu nejsou k dispozici");
@@ -123,7 +122,7 @@ QCoro::Task<void> UpdateTracker::runApply() {
         }
         // The program quits and starts the new version: nothing follows here.
     } catch (const std::exception& e) {
-        spdlog::error("{} {}", update_text::kLogApplyFailed, failureText(e));
+        log::standard.error("{} {}", update_text::kLogApplyFailed, failureText(e));
         if (*alive) {
             set({value_.version, false, std::string(e.what())});
         }

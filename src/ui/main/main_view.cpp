@@ -37,8 +37,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <spdlog/spdlog.h>
-
 #include <cmath>
 
 namespace chronar {
