@@ -456,7 +456,8 @@ std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Copy>
             read.reset();
         }
         for (std::size_t i = 0; !failure && i < changes.size(); ++i) {
-            const auto& [key, value] = changes[i];
+            const std::string& key = changes[i].first;
+            const std::optional<std::string>& value = changes[i].second;
             if (value) {
                 put(key, [&value](Statement& statement) { statement.bindText(2, *value); });
             } else {
