@@ -5,6 +5,7 @@
 #include "ui/dialogs/dialog_windows.h"
 #include "ui/dialogs/update_view.h"
 #include "ui/main/main_view.h"
+#include "ui/main/main_window_place.h"
 #include "ui/overlay/alert_view.h"
 #include "ui/panel/desk_view.h"
 #include "ui/panel/hotspot_view.h"

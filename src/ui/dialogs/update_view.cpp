@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/update_texts.h"
 #include "ui/dialogs/update_tracker.h"
+#include "ui/widgets/accent_mark.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_parts.h"
 #include "ui/widgets/dialog_window_host.h"
@@ -17,25 +18,6 @@
 #include <QVBoxLayout>
 
 namespace chronar {
-
-namespace {
-
-// The 11 x 11 accent square of the title.
-class AccentSquare : public QWidget {
-public:
-    explicit AccentSquare(QWidget* parent) : QWidget(parent) { setFixedSize(11, 11); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(themeOf(this).accent);
-        p.drawRoundedRect(QRectF(rect()), 3, 3);
-    }
-};
-
-} // namespace
 
 // "Je dostupná verze v2.3.0. Chceš ji nainstalovat a restartovat aplikaci?", wrapped, with the
 // version in the monospaced bold accent style; redrawn in the colours of a new theme.
@@ -85,7 +67,7 @@ UpdateDialog::UpdateDialog(UpdateTracker& tracker, std::function<void()> drag, D
     setAccessibleName(qs(update_text::kDialogTitle));
     QVBoxLayout* box = boxLayout();
     auto* header = new DialogHeader(this->box());
-    header->row()->addWidget(new AccentSquare(header), 0, Qt::AlignVCenter);
+    header->row()->addWidget(new AccentMark(header), 0, Qt::AlignVCenter);
     header->row()->addWidget(
         new ThemedLabel(qs(update_text::kDialogTitle), textStyle::body(14, 700), ColorRole::Text, header), 1);
     connect(header, &DialogHeader::closeRequested, this, [this] { requestClose(); });

@@ -1,6 +1,8 @@
 // The main window's view: the header with the menu, the summary with the ledger-wide buttons, the
 // paused, idle and away cards, the distribution bar and the request lists, with the send and finish
-// dialogs, the day calendar and the day totals editors opening inside it.
+// dialogs, the day calendar and the day totals editors opening inside it. The header and its menu,
+// the context menu, the notice bubble, the cards' slots and the window's kept place have files of
+// their own.
 #pragma once
 
 #include "ledger/listeners.h"
@@ -24,10 +26,13 @@
 
 namespace chronar {
 
-class AccountingCard;
+class CardSlots;
 class DistributionBar;
 class FlatButton;
-class PausedCard;
+class MainContextMenu;
+class MainHeader;
+class MainMenu;
+class MainNotice;
 class RequestLists;
 class ThemedLabel;
 class TimeLabel;
@@ -72,11 +77,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    class Header;
-    class Menu;
-    class ContextMenu;
-    class Notice;
-
     void refresh();
     void restack();
     void placeOverlays();
@@ -85,9 +85,6 @@ private:
     void menuClosed();
     // The menu's entry and the active section's button: a manual refresh of the names.
     void refreshNames();
-    void restoreGeometry();
-    void saveGeometry();
-    void resetGeometry();
     QCoro::Task<void> takeUser();
     QCoro::Task<void> registerScheme();
     QCoro::Task<void> openLog();
@@ -102,27 +99,20 @@ private:
     bool stale_ = false;
     int archiveGroups_ = kArchiveFirstGroups;
     ArchiveCache archive_;
-    bool idleShown_ = false;
-    bool awayShown_ = false;
     std::string version_;
     std::string userName_;
     std::optional<std::string> notice_;
 
-    Header* header_;
-    Menu* menu_;
-    ContextMenu* contextMenu_;
-    Notice* noticeBubble_;
+    MainHeader* header_;
+    MainMenu* menu_;
+    MainContextMenu* contextMenu_;
+    MainNotice* noticeBubble_;
     QWidget* bannerSlot_;
     UpdateTracker* updates_;
     TimeLabel* total_;
     QWidget* pill_;
     FlatButton* pause_;
-    PausedCard* pausedCard_;
-    QWidget* pausedSlot_;
-    QWidget* idleSlot_;
-    QWidget* awaySlot_;
-    AccountingCard* idleCard_;
-    AccountingCard* awayCard_;
+    std::unique_ptr<CardSlots> cards_;
     DistributionBar* bar_;
     RequestLists* lists_;
 
@@ -140,8 +130,5 @@ private:
 };
 
 std::unique_ptr<QWidget> makeMainView(ViewContext& context);
-// What answers for the main window's view until the window is first shown: the tray's reset of the
-// windows' places forgets the kept place and shows the window centred, at its first size.
-std::unique_ptr<QObject> makeMainStandIn(ViewContext& context);
 
 } // namespace chronar

@@ -119,12 +119,12 @@ private:
 // A button with a look of its own (the panel's buttons): fill, border and text colour, each a theme
 // token or a fixed colour, with a font size, weight and padding.
 struct FlatLook {
-    std::optional<ColorRole> fill;   // none: no fill
-    std::optional<ColorRole> border; // none: no border
+    std::optional<ColorRole> fill{};   // none: no fill
+    std::optional<ColorRole> border{}; // none: no border
     ColorRole ink = ColorRole::Text;
-    std::optional<QColor> fixedInk;    // a colour outside the tokens (white on danger)
-    std::optional<QColor> fixedFill;   // outside the tokens; wins over `fill`
-    std::optional<QColor> fixedBorder; // outside the tokens; wins over `border`
+    std::optional<QColor> fixedInk{};    // a colour outside the tokens (white on danger)
+    std::optional<QColor> fixedFill{};   // outside the tokens; wins over `fill`
+    std::optional<QColor> fixedBorder{}; // outside the tokens; wins over `border`
     double fontPx = 12;
     int weight = 600;
     int padV = 8;
