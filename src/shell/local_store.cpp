@@ -10,7 +10,6 @@
 #include <QVariant>
 
 #include <atomic>
-#include <functional>
 #include <string_view>
 
 #include <sqlite3.h>
@@ -41,12 +40,11 @@ constexpr int kCheckpointPages = 64;
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
 
-// SQLite's primary result code of the error, or -1.
-int primaryCode(const QSqlError& error) {
+// SQLite's result code of the error, or -1.
+int resultCode(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    // An extended result code carries the primary one in its low byte.
-    return ok ? code & 0xff : -1;
+    return ok ? code : -1;
 }
 
 fs::path withSuffix(fs::path file, const std::string& suffix) {
@@ -143,8 +141,7 @@ public:
             const int stepped = sqlite3_step(statement_);
             code_ = stepped == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
         }
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
+        reset();
         return code_ == SQLITE_OK;
     }
     int code() const { return code_; }
@@ -159,10 +156,11 @@ private:
 } // namespace
 
 LocalStore::Failure LocalStore::failureOf(const QSqlError& error) {
-    return failureOf(primaryCode(error), error.text().toStdString());
+    return failureOf(resultCode(error), error.text().toStdString());
 }
 
 LocalStore::Failure LocalStore::failureOf(int code, std::string text) {
+    // An extended result code carries the primary one in its low byte.
     code &= 0xff;
     return {std::move(text), code == kSqliteCorrupt || code == kSqliteNotADatabase,
             code == kSqliteBusy || code == kSqliteLocked};
@@ -425,12 +423,12 @@ std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Copy>
                 failed(*statement);
             }
         }
-        // Sets `key` to the value bound by `bind`, or removes it when there is none.
-        const auto put = [&](std::string_view key, const std::function<void(Statement&)>& bind) {
-            if (!bind) {
-                remove.bindText(1, key);
-                return remove.run() || failed(remove);
-            }
+        const auto drop = [&](std::string_view key) {
+            remove.bindText(1, key);
+            return remove.run() || failed(remove);
+        };
+        // Sets `key` to the value that `bind` binds as the statement's second parameter.
+        const auto put = [&](std::string_view key, const auto& bind) {
             update.bindText(1, key);
             bind(update);
             if (!update.run()) {
@@ -451,7 +449,7 @@ std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Copy>
             } else if (value) {
                 put(copies[i].to, [value](Statement& statement) { statement.bindValue(2, value); });
             } else {
-                put(copies[i].to, nullptr);
+                drop(copies[i].to);
             }
             read.reset();
         }
@@ -461,7 +459,7 @@ std::optional<LocalStore::Failure> LocalStore::writeOnce(const std::vector<Copy>
             if (value) {
                 put(key, [&value](Statement& statement) { statement.bindText(2, *value); });
             } else {
-                put(key, nullptr);
+                drop(key);
             }
         }
     }
