@@ -9,8 +9,6 @@
 #include <QFont>
 #include <QPointF>
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
 #include <optional>
