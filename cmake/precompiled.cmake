@@ -3,6 +3,12 @@
 # go in, so a change to our own headers never rebuilds them. CHRONAR_PRECOMPILE=OFF builds without.
 option(CHRONAR_PRECOMPILE "Precompile the common library headers" ON)
 
+if(CHRONAR_PRECOMPILE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Without the headers' times in it, a precompiled header made in another folder is the same file,
+  # and the compiler cache hits.
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+
 set(CHRONAR_PCH_STD <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <string>
                     <string_view> <utility> <vector>)
 set(CHRONAR_PCH_CORE ${CHRONAR_PCH_STD} <nlohmann/json.hpp> <QtCore/QObject> <QtCore/QString>
