@@ -4,8 +4,8 @@
 option(CHRONAR_PRECOMPILE "Precompile the common library headers" ON)
 
 if(CHRONAR_PRECOMPILE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # Without the headers' times in it, a precompiled header made in another folder is the same file,
-  # and the compiler cache hits.
+  # Without the headers' times in it, a precompiled header made again from the same headers is the
+  # same file, and the compiler cache hits.
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
