@@ -356,7 +356,8 @@ TEST(WaylandProbe, ZerosWhenOnlyTheX11DisplayIsThere) {
     wayland.start();
     // The same display, read as an X11 session, shows the idle time the Wayland probe must not.
     ASSERT_TRUE(test::waitUntil(
-        [&] { return x11.lastOf("idle-secs") != UINT64_MAX && x11.lastOf("idle-secs") >= 2; }, 15000));
+        [&] { return x11.lastOf("idle-secs") != UINT64_MAX && x11.lastOf("idle-secs") >= 2; }, 15000))
+        << "the X11 reading: " << x11.lastOf("idle-secs") << " (" << x11.readings.size() << " readings)";
     wayland.nextAway();
     for (const auto& [name, value] : wayland.readings) {
         EXPECT_EQ(value, 0u) << name;
