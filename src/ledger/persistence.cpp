@@ -202,7 +202,7 @@ void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMe
     // The main entry still holds the text this owner wrote last when nothing has written to the
     // store since: then it is known to be a good state without being checked again.
     const bool mainIsOurs =
-        memory && memory->written && memory->storeVersion && store.version() == memory->storeVersion;
+        memory && memory->written && memory->storeVersion && store.version(kStateKey) == memory->storeVersion;
     bool written = false;
     if (mainIsOurs && *memory->written == digest && memory->writtenSize == jsonText.size()) {
         // Nothing changed since the last save (a ledger at rest is still saved every 10 s).
@@ -253,7 +253,7 @@ void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMe
         }
         memory->written = written ? std::optional<std::size_t>(digest) : std::nullopt;
         memory->writtenSize = jsonText.size();
-        memory->storeVersion = written ? store.version() : std::nullopt;
+        memory->storeVersion = written ? store.version(kStateKey) : std::nullopt;
     }
     if (shell) {
         invokeIgnoringFailure(shell, "state_file_write", Json{{"json", std::move(jsonText)}});

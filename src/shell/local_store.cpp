@@ -355,7 +355,7 @@ StoreRead LocalStore::get(const std::string& key) {
     return {StoreRead::Status::Failed, {}, failure->busy};
 }
 
-std::optional<LocalStore::Version> LocalStore::version() {
+std::optional<LocalStore::Version> LocalStore::version(const std::string& key) {
     if (!ready()) {
         return std::nullopt;
     }
@@ -365,7 +365,10 @@ std::optional<LocalStore::Version> LocalStore::version() {
     }
     bool ok = false;
     const long long others = q.value(0).toLongLong(&ok);
-    return ok ? std::optional<Version>(Version{opens_, writes_, others}) : std::nullopt;
+    const auto written = writes_.find(key);
+    return ok ? std::optional<Version>(
+                    Version{opens_, written == writes_.end() ? 0 : written->second, others})
+              : std::nullopt;
 }
 
 bool LocalStore::set(const std::string& key, const std::string& value) {
@@ -384,7 +387,12 @@ bool LocalStore::write(const std::vector<Copy>& copies, const std::vector<Change
     if (!ready()) {
         return false;
     }
-    ++writes_;
+    for (const Copy& copy : copies) {
+        ++writes_[copy.to];
+    }
+    for (const auto& change : changes) {
+        ++writes_[change.first];
+    }
     auto failure = writeOnce(copies, changes);
     // Damage found while writing: the changes go to the fresh store in its place (the copies' sources
     // went with the damaged file).

@@ -20,6 +20,7 @@ class QSqlError;
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,16 +63,17 @@ public:
     };
     bool write(const std::vector<Copy>& copies, const std::vector<Change>& changes);
 
-    // What has been written to the file: equal versions mean nothing wrote to it in between, neither
-    // through this store nor through another connection (another process, another store object on
-    // the same file). Nullopt when the store can't be read.
+    // What has been written to one entry: equal versions mean nothing wrote to it in between through
+    // this store, and nothing wrote to the file through another connection (another process, another
+    // store object on the same file). Writes to other entries through this store leave it as it is.
+    // Nullopt when the store can't be read.
     struct Version {
         unsigned opens = 0;       // the file opened again (a damaged one set aside) is another file
-        std::uint64_t writes = 0; // writes through this store
+        std::uint64_t writes = 0; // writes to the entry through this store
         long long others = 0;     // SQLite's count of other connections' commits
         bool operator==(const Version&) const = default;
     };
-    std::optional<Version> version();
+    std::optional<Version> version(const std::string& key);
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -101,7 +103,7 @@ private:
     bool ready_ = false;
     bool openBusy_ = false; // the last open failed because the file was locked or busy
     unsigned opens_ = 0;
-    std::uint64_t writes_ = 0;
+    std::unordered_map<std::string, std::uint64_t> writes_; // by entry
     std::optional<std::filesystem::path> setAside_;
     FailureStreak opening_;
     FailureStreak reading_;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 using namespace chronar;
@@ -317,25 +318,42 @@ TEST_F(LocalStoreTest, WriteMakesEveryChangeOrNone) {
     EXPECT_EQ(store.get("a").value, "15");
 }
 
-// The version moves with every write through the store and every commit of another connection,
-// and with nothing else.
-TEST_F(LocalStoreTest, TheVersionMovesOnlyWhenSomethingWrites) {
+// An entry's version moves with every write to it through the store and every commit of another
+// connection, and with nothing else: not with reads, nor with this store's writes to other entries.
+TEST_F(LocalStoreTest, AnEntrysVersionMovesOnlyWhenSomethingWritesIt) {
     const auto file = path("localstore.sqlite3");
     LocalStore store(file);
     ASSERT_TRUE(store.set("a", "1"));
-    const auto before = store.version();
-    ASSERT_TRUE(before);
-    EXPECT_TRUE(store.get("a").ok());
-    EXPECT_EQ(store.version(), before) << "reading";
-    ASSERT_TRUE(store.set("b", "2"));
-    const auto afterOwn = store.version();
-    EXPECT_NE(afterOwn, before) << "a write through the store";
-    {
-        LocalStore other(file);
-        ASSERT_TRUE(other.set("c", "3"));
+    ASSERT_TRUE(store.set("b", "1"));
+    const struct {
+        const char* step;
+        std::function<bool()> act;
+        bool moves;
+    } cases[] = {
+        {"reading it", [&] { return store.get("a").ok(); }, false},
+        {"writing another entry", [&] { return store.set("b", "2"); }, false},
+        {"copying into another entry",
+         [&] {
+             return store.write({{"b", "a"}}, {});
+         },
+         false},
+        {"writing it", [&] { return store.set("a", "2"); }, true},
+        {"removing it", [&] { return store.remove("a"); }, true},
+        {"copying into it",
+         [&] {
+             return store.write({{"a", "b"}}, {});
+         },
+         true},
+        {"a write of another entry through another connection",
+         [&] { return LocalStore(file).set("c", "3"); }, true},
+    };
+    for (const auto& c : cases) {
+        const auto before = store.version("a");
+        ASSERT_TRUE(before) << c.step;
+        ASSERT_TRUE(c.act()) << c.step;
+        EXPECT_EQ(store.version("a") != before, c.moves) << c.step;
     }
-    EXPECT_NE(store.version(), afterOwn) << "a write through another connection";
-    EXPECT_FALSE(LocalStore(fs::path()).version()) << "a store that can't be used";
+    EXPECT_FALSE(LocalStore(fs::path()).version("a")) << "a store that can't be used";
 }
 
 // An entry that another program (or a damaged disk) left with bytes that aren't UTF-8 reads as
