@@ -199,8 +199,8 @@ namespace {
 
 void save(LocalStore& store, CommandSurface* shell, std::string jsonText, SaveMemory* memory) {
     const std::size_t digest = digestOf(jsonText);
-    // The main entry still holds the text this owner wrote last when nothing has written to the
-    // store since: then it is known to be a good state without being checked again.
+    // The main entry still holds the text this owner wrote last when nothing has written to it
+    // since: then it is known to be a good state without being checked again.
     const bool mainIsOurs =
         memory && memory->written && memory->storeVersion && store.version(kStateKey) == memory->storeVersion;
     bool written = false;
